@@ -1,0 +1,22 @@
+#include "FrameRate.h"
+
+#include <iostream>
+
+#include "Clock.h"
+
+double CalculateFrameRate() {
+    static double framesPerSecond = 0.0;  // calls since the last report
+    static double lastTime = 0.0;         // clock reading of the last report
+    static double frameTime = 0.0;        // clock reading of the previous call
+
+    const double currentTime = Clock::now();
+    const double frameInterval = currentTime - frameTime;
+    frameTime = currentTime;
+    framesPerSecond += 1;
+    if (currentTime - lastTime > 1.0) {
+        std::cout << "fps: " << framesPerSecond << std::endl;
+        lastTime = currentTime;
+        framesPerSecond = 0;
+    }
+    return frameInterval;
+}

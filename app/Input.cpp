@@ -1,0 +1,16 @@
+#include "Input.h"
+
+namespace {
+const Uint8* g_keys = nullptr;
+Input::AxisSource g_axisSource = nullptr;
+}
+
+const Uint8* Input::keyState() { return g_keys ? g_keys : SDL_GetKeyState(nullptr); }
+
+Sint16 Input::joystickAxis(SDL_Joystick* joystick, int axis) {
+    return g_axisSource ? g_axisSource(joystick, axis) : SDL_JoystickGetAxis(joystick, axis);
+}
+
+void Input::setKeyState(const Uint8* keys) { g_keys = keys; }
+
+void Input::setAxisSource(AxisSource source) { g_axisSource = source; }

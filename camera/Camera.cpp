@@ -1,0 +1,51 @@
+#include "Camera.h"
+
+#include <SDL_opengl.h>
+#include <GL/glu.h>
+
+#include "FrameRate.h"
+
+Camera* Camera::getInstance() {
+    static Camera instance;
+    return &instance;
+}
+
+Camera::Camera() : _currentRotationX(0.0), _speed(0.0), _fps(0.0), _screenWidth(0), _screenHeight(0) {
+    init();
+}
+
+Camera::~Camera() {}
+
+void Camera::init() {
+    _position.set(0.0, 0.0, 0.0);
+    _view.set(0.0, 1.0, 0.5);
+    _upVector.set(0.0, 0.0, 1.0);
+    _currentRotationX = 0.0;
+    _speed = 25.0;
+    _fps = 0.0;
+    _screenWidth = 1024;
+    _screenHeight = 768;
+}
+
+void Camera::setScreenSize(int width, int height) {
+    _screenWidth = width;
+    _screenHeight = height;
+}
+
+void Camera::positionCamera(Vector3 position, Vector3 view, Vector3 upVector) {
+    _position.set(position.getVector());
+    _view.set(view.getVector());
+    _upVector.set(upVector.getVector());
+}
+
+void Camera::update() { _fps = CalculateFrameRate(); }
+
+void Camera::look() {
+    gluLookAt(_position.getX(), _position.getY(), _position.getZ(),
+              _view.getX(), _view.getY(), _view.getZ(),
+              _upVector.getX(), _upVector.getY(), _upVector.getZ());
+}
+
+double Camera::getCurrentFPS() { return _fps; }
+
+double Camera::getSpeed() { return _speed; }

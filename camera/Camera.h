@@ -1,0 +1,41 @@
+#ifndef VELMORAK_CAMERA_CAMERA_H
+#define VELMORAK_CAMERA_CAMERA_H
+
+#include "Vector3.h"
+
+// The game's one viewpoint and its per-frame clock. SDL_main places it once;
+// update() measures the last frame's duration, which everything that moves
+// or animates reads through getCurrentFPS().
+class Camera {
+public:
+    static Camera* getInstance();
+
+    void setScreenSize(int width, int height);
+    void positionCamera(Vector3 position, Vector3 view, Vector3 upVector);
+    void update();          // _fps = CalculateFrameRate()
+    void look();            // gluLookAt onto the current model-view matrix
+    double getCurrentFPS(); // seconds of the last frame (not a rate)
+    double getSpeed();      // base movement speed, 25.0
+
+protected:
+    void init();
+
+private:
+    Camera();
+    virtual ~Camera();
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
+    Vector3 _position;         // eye point
+    Vector3 _view;             // point looked at
+    Vector3 _upVector;         // up direction
+    Vector3 _strafe;           // unused sideways-move state
+    Vector3 _walk;             // unused forward-move state
+    double _currentRotationX;  // unused pitch state
+    double _speed;             // base speed, world units per second x 3
+    double _fps;               // duration of the last frame, s
+    int _screenWidth;          // window width, pixels
+    int _screenHeight;         // window height, pixels
+};
+
+#endif

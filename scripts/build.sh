@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# scripts/build.sh [BUILD_DIR] [extra cmake arguments...]
+# Configures and builds the game, its tools, assets and tests.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build}
+shift || true
+cmake -S "$root" -B "$build" "$@" >/dev/null
+cmake --build "$build" -j "$(nproc)"
