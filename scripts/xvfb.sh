@@ -4,6 +4,7 @@
 start_xvfb() {
   export LIBGL_ALWAYS_SOFTWARE=1
   export GALLIUM_DRIVER=llvmpipe
+  export LP_NUM_THREADS=${LP_NUM_THREADS:-2}
   export SDL_VIDEODRIVER=x11
   export SDL_AUDIODRIVER=dummy
   local fifo
