@@ -1,0 +1,91 @@
+#include "Hud.h"
+
+Hud::Hud() {}
+
+Hud::~Hud() {}
+
+void Hud::draw() {}
+
+void Hud::start2DMode() {
+    glPushAttrib(GL_ENABLE_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1024, 0, 768, -100, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+}
+
+void Hud::end2DMode() {
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}
+
+int Hud::powerOfTwo(int input) {
+    int value = 1;
+    while (value < input) value <<= 1;
+    return value;
+}
+
+GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
+    const int w = powerOfTwo(surface->w);
+    const int h = powerOfTwo(surface->h);
+    texcoord[0] = 0.0f;
+    texcoord[1] = 0.0f;
+    texcoord[2] = static_cast<GLfloat>(surface->w) / static_cast<GLfloat>(w);
+    texcoord[3] = static_cast<GLfloat>(surface->h) / static_cast<GLfloat>(h);
+
+    // R, G, B, A bytes in memory on a little-endian machine: what
+    // glTexImage2D reads as GL_RGBA / GL_UNSIGNED_BYTE.
+    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x000000FF, 0x0000FF00,
+                                              0x00FF0000, 0xFF000000);
+    if (image == nullptr) return 0;
+
+    // Blitting with SDL_SRCALPHA on would blend the text onto the work
+    // surface; switched off, the blit copies the alpha channel itself.
+    const Uint32 savedFlags = surface->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
+    const Uint8 savedAlpha = surface->format->alpha;
+    if ((savedFlags & SDL_SRCALPHA) == SDL_SRCALPHA) SDL_SetAlpha(surface, 0, 0);
+
+    SDL_Rect area;
+    area.x = 0;
+    area.y = 0;
+    area.w = static_cast<Uint16>(surface->w);
+    area.h = static_cast<Uint16>(surface->h);
+    SDL_BlitSurface(surface, &area, image, &area);
+
+    if ((savedFlags & SDL_SRCALPHA) == SDL_SRCALPHA) SDL_SetAlpha(surface, savedFlags, savedAlpha);
+
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
+    SDL_FreeSurface(image);
+    return texture;
+}
+
+void Hud::drawLabel(double left, double bottom, int w, int h, const GLfloat* c) {
+    const GLfloat l = static_cast<GLfloat>(left);
+    const GLfloat b = static_cast<GLfloat>(bottom);
+    const GLfloat r = static_cast<GLfloat>(left + w);
+    const GLfloat t = static_cast<GLfloat>(bottom + h);
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(c[0], c[1]);
+    glVertex3f(l, t, 0.0f);
+    glTexCoord2f(c[2], c[1]);
+    glVertex3f(r, t, 0.0f);
+    glTexCoord2f(c[0], c[3]);
+    glVertex3f(l, b, 0.0f);
+    glTexCoord2f(c[2], c[3]);
+    glVertex3f(r, b, 0.0f);
+    glEnd();
+}

@@ -1,0 +1,64 @@
+#include "HudInGame.h"
+
+#include <iostream>
+#include <sstream>
+
+HudInGame* HudInGame::getInstance() {
+    static HudInGame instance;
+    return &instance;
+}
+
+HudInGame::HudInGame()
+    : _font(nullptr),
+      _counterW(0),
+      _counterH(0),
+      _counterCoordinates(),
+      _counterTexture(),
+      _counterTopPosition(0.0),
+      _counterLeftPosition(0.0) {
+    _font = TTF_OpenFont("data/WAR2.TTF", 28);
+    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _counterTopPosition = 723.0;
+    _counterLeftPosition = 959.0;
+    update(30.0f);
+}
+
+HudInGame::~HudInGame() {
+    if (_font != nullptr) TTF_CloseFont(_font);
+}
+
+void HudInGame::update(float time) {
+    if (_counterTexture[0] != 0) {
+        glDeleteTextures(1, _counterTexture);
+        _counterTexture[0] = 0;
+    }
+    std::ostringstream text;
+    text << static_cast<int>(time);
+
+    const SDL_Color green = {0, 255, 0, 0};
+    SDL_Surface* surface =
+        _font != nullptr ? TTF_RenderText_Blended(_font, text.str().c_str(), green) : nullptr;
+    if (surface == nullptr) {
+        std::cerr << "Bad surface\n";
+        return;
+    }
+    _counterW = surface->w;
+    _counterH = surface->h;
+    _counterTexture[0] = GLLoadTexture(surface, _counterCoordinates);
+    SDL_FreeSurface(surface);
+}
+
+void HudInGame::draw() {
+    if (_counterTexture[0] == 0) return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    start2DMode();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, _counterTexture[0]);
+    drawLabel(_counterLeftPosition, _counterTopPosition, _counterW, _counterH, _counterCoordinates);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    end2DMode();
+}

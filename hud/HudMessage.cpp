@@ -1,0 +1,72 @@
+#include "HudMessage.h"
+
+#include <iostream>
+
+#include "SystemConfig.h"
+
+HudMessage* HudMessage::getInstance() {
+    static HudMessage instance;
+    return &instance;
+}
+
+HudMessage::HudMessage()
+    : _font(nullptr),
+      _messageW(0),
+      _messageH(0),
+      _messageCoordinates(),
+      _messageTexture(),
+      _messageTopPosition(0.0),
+      _messageLeftPosition(0.0),
+      _timerLength(0.0) {
+    _font = TTF_OpenFont("data/WAR2.TTF", 56);
+    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _timerLength = 0.0;
+    _timer.reset();
+}
+
+HudMessage::~HudMessage() {
+    if (_font != nullptr) TTF_CloseFont(_font);
+}
+
+void HudMessage::addMessage(std::string message, double time) {
+    if (_messageTexture[0] != 0) {
+        glDeleteTextures(1, _messageTexture);
+        _messageTexture[0] = 0;
+    }
+    _timerLength = time;
+
+    const SDL_Color green = {0, 255, 0, 0};
+    SDL_Surface* surface =
+        _font != nullptr ? TTF_RenderText_Blended(_font, message.c_str(), green) : nullptr;
+    if (surface == nullptr) {
+        std::cerr << "Bad surface\n";
+        return;
+    }
+    _messageW = surface->w;
+    _messageH = surface->h;
+
+    // Integer halves: the text is centred horizontally and its lower edge
+    // lies half its height above the middle line.
+    SystemConfig* screen = SystemConfig::getInstance();
+    _messageTopPosition = screen->getHeight() / 2 + _messageH / 2;
+    _messageLeftPosition = screen->getWidth() / 2 - _messageW / 2;
+
+    _messageTexture[0] = GLLoadTexture(surface, _messageCoordinates);
+    SDL_FreeSurface(surface);
+    _timer.reset();
+}
+
+void HudMessage::draw() {
+    if (_timer.update() >= _timerLength || _messageTexture[0] == 0) return;
+    glColor3f(1.0f, 1.0f, 1.0f);
+    start2DMode();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, _messageTexture[0]);
+    drawLabel(_messageLeftPosition, _messageTopPosition, _messageW, _messageH, _messageCoordinates);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    end2DMode();
+}

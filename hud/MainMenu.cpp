@@ -1,0 +1,170 @@
+#include "MainMenu.h"
+
+#include <iostream>
+
+#include "Camera.h"
+#include "SystemConfig.h"
+#include "Texture.h"
+
+MainMenu* MainMenu::getInstance() {
+    static MainMenu instance;
+    return &instance;
+}
+
+MainMenu::MainMenu()
+    : _font(nullptr),
+      _playW(0),
+      _playH(0),
+      _playCoordinates(),
+      _playTexture(),
+      _playTopPosition(0.0),
+      _playLeftPosition(0.0),
+      _quitW(0),
+      _quitH(0),
+      _quitCoordinates(),
+      _quitTexture(),
+      _quitTopPosition(0.0),
+      _quitLeftPosition(0.0),
+      _backgroundTexture(),
+      _rotateY(0.0f),
+      _switchDirection(false) {
+    _font = TTF_OpenFont("data/WAR2.TTF", 56);
+    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _current = "play";
+    _rotateY = 0.0f;
+    _switchDirection = false;
+    loadMenu();
+}
+
+MainMenu::~MainMenu() {
+    if (_font != nullptr) TTF_CloseFont(_font);
+}
+
+void MainMenu::loadMenu() {
+    const int width = SystemConfig::getInstance()->getWidth();
+    const int height = SystemConfig::getInstance()->getHeight();
+    _backgroundTexture[0] = Texture::getInstance()->createTexture("images/MainMenuBackground.png");
+
+    const SDL_Color green = {0, 255, 0, 0};
+    SDL_Surface* surface = _font != nullptr ? TTF_RenderText_Blended(_font, "Play", green) : nullptr;
+    if (surface == nullptr) {
+        std::cerr << "Bad surface\n";
+        return;
+    }
+    _playW = surface->w;
+    _playH = surface->h;
+    _playTopPosition = height / 2 + _playH;
+    _playLeftPosition = width / 1.5 - _playW / 2;
+    _playTexture[0] = GLLoadTexture(surface, _playCoordinates);
+    SDL_FreeSurface(surface);
+
+    surface = TTF_RenderText_Blended(_font, "Quit", green);
+    if (surface == nullptr) {
+        std::cerr << "Bad surface\n";
+        return;
+    }
+    _quitW = surface->w;
+    _quitH = surface->h;
+    _quitTopPosition = height / 2 - _quitH / 2;
+    _quitLeftPosition = width / 1.5 - _quitW / 2;
+    _quitTexture[0] = GLLoadTexture(surface, _quitCoordinates);
+    SDL_FreeSurface(surface);
+}
+
+void MainMenu::draw() {
+    const int width = SystemConfig::getInstance()->getWidth();
+    const int height = SystemConfig::getInstance()->getHeight();
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Camera* camera = Camera::getInstance();
+    camera->update();
+    camera->look();
+
+    glColor3f(1.0f, 1.0f, 1.0f);
+    start2DMode();
+    glEnable(GL_TEXTURE_2D);
+
+    glBindTexture(GL_TEXTURE_2D, _backgroundTexture[0]);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(0.0f, 0.0f, 0.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(static_cast<GLfloat>(width), 0.0f, 0.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(static_cast<GLfloat>(width), static_cast<GLfloat>(height), 0.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(0.0f, static_cast<GLfloat>(height), 0.0f);
+    glEnd();
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+    // Each entry, rocked about its own centre when it is the selection.
+    struct Entry {
+        const char* name;
+        GLuint texture;
+        double left, bottom;
+        int w, h;
+        const GLfloat* coordinates;
+    };
+    const Entry entries[2] = {
+        {"play", _playTexture[0], _playLeftPosition, _playTopPosition, _playW, _playH, _playCoordinates},
+        {"quit", _quitTexture[0], _quitLeftPosition, _quitTopPosition, _quitW, _quitH, _quitCoordinates},
+    };
+    for (const Entry& entry : entries) {
+        glBindTexture(GL_TEXTURE_2D, entry.texture);
+        glPushMatrix();
+        if (_current == entry.name) {
+            const GLfloat cx = static_cast<GLfloat>(entry.left + entry.w / 2);
+            const GLfloat cy = static_cast<GLfloat>(entry.bottom + entry.h / 2);
+            glTranslatef(cx, cy, 0.0f);
+            glRotatef(_rotateY, 0.0f, 0.0f, 1.0f);
+            glTranslatef(-cx, -cy, 0.0f);
+        }
+        drawLabel(entry.left, entry.bottom, entry.w, entry.h, entry.coordinates);
+        glPopMatrix();
+    }
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    end2DMode();
+    SDL_GL_SwapBuffers();
+
+    if (_rotateY > 10) _switchDirection = true;
+    if (_rotateY < -10) _switchDirection = false;
+    const double step = 40.0 * camera->getCurrentFPS();
+    if (_switchDirection) {
+        _rotateY = static_cast<GLfloat>(_rotateY - step);
+    } else {
+        _rotateY = static_cast<GLfloat>(_rotateY + step);
+    }
+}
+
+bool MainMenu::handleKeyPress() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type != SDL_KEYDOWN) continue;
+        switch (event.key.keysym.sym) {
+            case SDLK_UP:
+                if (_current == "quit") _current = "play";
+                break;
+            case SDLK_DOWN:
+                if (_current == "play") _current = "quit";
+                break;
+            case SDLK_RETURN:
+                return true;
+            default:
+                break;
+        }
+    }
+    return false;
+}
+
+bool MainMenu::run() {
+    do {
+        draw();
+    } while (!handleKeyPress());
+    return _current == "play";
+}

@@ -1,0 +1,44 @@
+#include "SuperModel.h"
+
+#include <SDL_opengl.h>
+
+#include "UserFunctionTexture.h"
+
+SuperModel::SuperModel(rv::ModelType type, rv::UserFunction* fp) : rv::Model(type, fp) {}
+
+SuperModel::~SuperModel() {}
+
+void SuperModel::draw() {
+    glEnable(GL_TEXTURE_2D);
+    const float t = timeweight;
+    const float s = 1.0f - t;
+    const bool deformable = type == rv::DEFORMABLE;
+    for (std::size_t i = 0; i < bindMesh.size(); ++i) {
+        const rv::Mesh* bind = bindMesh[i];
+        const rv::Mesh* previous = deformable ? (*previousMesh)[i] : nullptr;
+        const rv::Mesh* next = deformable ? (*nextMesh)[i] : nullptr;
+        for (unsigned int si = 0; si < bind->numSurfaces; ++si) {
+            const rv::Surface& surface = bind->surfaces[si];
+            glBindTexture(GL_TEXTURE_2D, UserFunctionTexture::textureOf(surface.userData));
+            for (unsigned int f = 0; f < surface.numFaces; ++f) {
+                const rv::Face& face = surface.faces[f];
+                glBegin(GL_POLYGON);
+                for (unsigned int c = 0; c < face.numIndices; ++c) {
+                    const unsigned int k = face.indices[c];
+                    const rv::SuperVertex& b = surface.superVerts[k];
+                    glTexCoord2f(b.u, b.v);
+                    if (deformable) {
+                        const rv::SuperVertex& p = previous->surfaces[si].superVerts[k];
+                        const rv::SuperVertex& n = next->surfaces[si].superVerts[k];
+                        glNormal3f(s * p.a + n.a * t, s * p.b + n.b * t, s * p.c + n.c * t);
+                        glVertex3f(s * p.x + n.x * t, s * p.y + n.y * t, s * p.z + n.z * t);
+                    } else {
+                        glNormal3f(b.a, b.b, b.c);
+                        glVertex3f(b.x, b.y, b.z);
+                    }
+                }
+                glEnd();
+            }
+        }
+    }
+}

@@ -1,0 +1,123 @@
+#include "Texture.h"
+
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <new>
+
+#include <GL/glu.h>
+#include <SDL_image.h>
+
+Texture* Texture::getInstance() {
+    static Texture instance;
+    return &instance;
+}
+
+Texture::Texture() : _textureList(), _numTextures(0) {}
+
+// The textures stay with the OpenGL context; nothing is released here.
+Texture::~Texture() {}
+
+int Texture::componentsOf(const SDL_Surface* image) {
+    return image->format->Amask != 0 ? 4 : 3;
+}
+
+bool Texture::decodeImage(SDL_Surface* image, std::vector<unsigned char>& pixels) {
+    pixels.clear();
+    const int components = componentsOf(image);
+    const bool alpha = components == 4;
+    if (image->w <= 0 || image->h <= 0) return true;  // nothing to decode
+
+    // width * height * components, refused rather than wrapped when it does
+    // not fit in a size_t.
+    const std::size_t width = static_cast<std::size_t>(image->w);
+    const std::size_t height = static_cast<std::size_t>(image->h);
+    const std::size_t rowBytes = width * static_cast<std::size_t>(components);
+    if (height > std::numeric_limits<std::size_t>::max() / rowBytes) return false;
+    try {
+        pixels.resize(rowBytes * height);
+    } catch (const std::bad_alloc&) {
+        pixels.clear();
+        return false;
+    } catch (const std::length_error&) {
+        pixels.clear();
+        return false;
+    }
+
+    const int bytesPerPixel = image->format->BytesPerPixel;
+    const bool mustLock = SDL_MUSTLOCK(image);
+    if (mustLock) SDL_LockSurface(image);
+    const Uint8* base = static_cast<const Uint8*>(image->pixels);
+    unsigned char* out = pixels.data();
+    for (int y = image->h - 1; y >= 0; --y) {
+        const Uint8* row = base + static_cast<std::size_t>(y) * image->pitch;
+        for (int x = 0; x < image->w; ++x) {
+            // Little-endian assembly: the byte at the lowest address is the
+            // least significant, whatever the machine.
+            const Uint8* p = row + static_cast<std::size_t>(x) * bytesPerPixel;
+            Uint32 value = 0;
+            for (int b = 0; b < bytesPerPixel; ++b) value |= static_cast<Uint32>(p[b]) << (8 * b);
+            Uint8 r, g, bl, a;
+            if (alpha) {
+                SDL_GetRGBA(value, image->format, &r, &g, &bl, &a);
+            } else {
+                SDL_GetRGB(value, image->format, &r, &g, &bl);
+            }
+            *out++ = r;
+            *out++ = g;
+            *out++ = bl;
+            if (alpha) *out++ = a;
+        }
+    }
+    if (mustLock) SDL_UnlockSurface(image);
+    return true;
+}
+
+GLuint Texture::createTexture(std::string textureName) {
+    for (int i = 0; i < _numTextures; ++i) {
+        if (_textureNames[i] == textureName) return _textureList[i];
+    }
+    if (_numTextures >= 100) {
+        std::cerr << "Texture: 55:\t" << "Too Many Textures !! Quitting ...\n";
+        return 0;
+    }
+
+    SDL_Surface* image = IMG_Load(textureName.c_str());
+    if (image == nullptr) {
+        std::cerr << "Texture: 192:\t" << "Error Loading texture: " << textureName << ": "
+                  << SDL_GetError() << std::endl;
+        return 0;
+    }
+
+    std::vector<unsigned char> pixels;
+    if (!decodeImage(image, pixels)) {
+        std::cerr << "Error creating data for texture: " << textureName << std::endl;
+        SDL_FreeSurface(image);
+        return 0;
+    }
+    const GLenum format = componentsOf(image) == 4 ? GL_RGBA : GL_RGB;
+    const GLsizei width = image->w;
+    const GLsizei height = image->h;
+
+    GLuint& name = _textureList[_numTextures];
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    // The buffer's rows are tightly packed; OpenGL's default unpack
+    // alignment of 4 would shear any image whose row is not a multiple of
+    // 4 bytes long, so upload byte-aligned and put the caller's value back.
+    GLint alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &alignment);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format,
+                 GL_UNSIGNED_BYTE, pixels.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height, format,
+                      GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+
+    SDL_FreeSurface(image);
+    _textureNames.push_back(textureName);
+    ++_numTextures;
+    return name;
+}
