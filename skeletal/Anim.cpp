@@ -1,0 +1,103 @@
+// Reading a .rva animation.
+//
+// The file is read into memory whole; the keyframe count is cut to the
+// keyframes whose matrices are all there before anything is allocated. Then,
+// on what was read: the keyframe velocities from the root translations as
+// stored, and last the removal of the root translation from every bone, so the
+// animation plays in place.
+
+#include "Anim.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <vector>
+
+#include "ByteReader.h"
+
+namespace rv {
+
+namespace {
+
+const std::size_t kMatrixBytes = 64;
+
+Vertex Translation(const Matrix& m) {
+    return Vertex(m.matrix[3][0], m.matrix[3][1], m.matrix[3][2]);
+}
+
+}  // namespace
+
+Anim::Anim(std::string filename) : numFrames(0), frames(nullptr), _numBones(0) {
+    Read(filename);
+}
+
+Anim::~Anim() {
+    delete[] frames;
+}
+
+void Anim::Read(const std::string& filename) {
+    std::vector<unsigned char> bytes;
+    if (!ByteReader::ReadFile(filename, bytes)) {
+        std::cout << "Could not open the file, " << filename << std::endl;
+        throw 1;
+    }
+    ByteReader in(bytes.data(), bytes.size());
+
+    std::uint16_t mark = 0;
+    if (!in.U16(mark) || mark != 0x00FE) {
+        if (mark == 0xFE00)
+            std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
+        else
+            std::cout << "Not rva format." << std::endl;
+        return;
+    }
+
+    std::uint32_t frameCount = 0;
+    if (!in.U32(frameCount)) {
+        std::cout << filename << ": file ends early, before its keyframe count" << std::endl;
+        return;
+    }
+    if (frameCount == 0) return;
+    std::uint32_t boneCount = 0;
+    if (!in.U32(boneCount)) {
+        std::cout << filename << ": file ends early, before its bone count" << std::endl;
+        return;
+    }
+    if (boneCount == 0) {
+        std::cout << filename << ": " << frameCount << " keyframes without bones, nothing to play" << std::endl;
+        return;
+    }
+    const std::size_t frameBytes = kMatrixBytes * boneCount;  // no overflow: boneCount < 2^32
+    const std::size_t whole = in.Left() / frameBytes;
+    const std::size_t count = std::min<std::size_t>(frameCount, whole);
+    if (count < frameCount)
+        std::cout << filename << ": file ends early, in the keyframes (" << count << " of " << frameCount
+                  << " read)" << std::endl;
+    if (count == 0) return;
+
+    frames = new Frame[count];
+    numFrames = static_cast<unsigned int>(count);
+    _numBones = boneCount;
+    for (std::size_t i = 0; i < count; ++i) {
+        Frame& frame = frames[i];
+        frame.bones = new Matrix[boneCount];
+        const unsigned char* p = in.Take(frameBytes);
+        for (std::size_t j = 0; j < boneCount; ++j)
+            for (int e = 0; e < 16; ++e)
+                frame.bones[j].matrix[e / 4][e % 4] = ByteReader::LoadF32(p + kMatrixBytes * j + 4 * e);
+        if (i >= 1)
+            frames[i - 1].keyframeVelocity = Translation(frame.bones[0]) - Translation(frames[i - 1].bones[0]);
+        if (i == count - 1)
+            frame.keyframeVelocity = i >= 1 ? frames[0].keyframeVelocity : Vertex(0.0f, 0.0f, 0.0f);
+    }
+
+    // In place: every bone loses its keyframe's root translation as read; the
+    // root goes last, so it is the one read from the file each time.
+    for (std::size_t i = 0; i < count; ++i) {
+        Matrix* bones = frames[i].bones;
+        for (std::size_t j = boneCount; j-- > 0;)
+            for (int c = 0; c < 3; ++c) bones[j].matrix[3][c] -= bones[0].matrix[3][c];
+    }
+}
+
+}  // namespace rv

@@ -1,0 +1,11 @@
+#include "Frame.h"
+
+namespace rv {
+
+Frame::Frame() : bones(nullptr), keyframeVelocity() {}
+
+Frame::~Frame() {
+    delete[] bones;
+}
+
+}  // namespace rv

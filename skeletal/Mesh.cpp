@@ -1,0 +1,229 @@
+// Reading a .rvm mesh.
+//
+// The file is read into memory whole and parsed from that buffer in one pass:
+// header, influence slots, then surface by surface the name (and the texture
+// callback), the vertices and the faces. Before anything is allocated for a
+// count, the count is cut to what the bytes left can hold, so a lying header
+// costs neither memory nor a read past the end. Parsing stops at the first
+// record that is not whole; everything read completely until then is kept and
+// the counts say exactly that much.
+//
+// The weights, nonzeros lists and face indices of the whole file are carved
+// out of one growing block owned by the mesh: per-vertex allocations would
+// otherwise cost several times the read itself.
+
+#include "Mesh.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iostream>
+#include <new>
+#include <vector>
+
+#include "ByteReader.h"
+
+namespace rv {
+
+namespace {
+
+const std::size_t kVertexFloats = 8;  // x y z a b c u v
+const std::size_t kMinSurfaceBytes = 12;  // nameLength, numVerts, numFaces
+
+void Say(const std::string& line) {
+    std::cout << line << std::endl;
+}
+
+void SayEndsEarly(const std::string& filename, const std::string& where) {
+    Say(filename + ": file ends early, " + where);
+}
+
+}  // namespace
+
+Mesh::Mesh() : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nullptr) {}
+
+Mesh::Mesh(std::string filename, UserFunction* textureloader)
+    : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nullptr) {
+    try {
+        Read(filename, textureloader);
+    } catch (...) {
+        // A throwing callback must not leak what was read so far.
+        Clear();
+        throw;
+    }
+}
+
+Mesh::~Mesh() {
+    Clear();
+}
+
+void Mesh::Clear() {
+    if (block && surfaces) {
+        // Weights and face indices of a read mesh live in the block, not in
+        // arrays of their own: take them back from their owners first.
+        for (unsigned int s = 0; s < numSurfaces; ++s) {
+            Surface& surface = surfaces[s];
+            for (unsigned int v = 0; v < surface.numVerts; ++v) surface.superVerts[v].weights = nullptr;
+            for (unsigned int f = 0; f < surface.numFaces; ++f) surface.faces[f].indices = nullptr;
+        }
+    }
+    delete[] influences;
+    delete[] surfaces;
+    influences = nullptr;
+    surfaces = nullptr;
+    numInfluence = 0;
+    numSurfaces = 0;
+}
+
+void Mesh::scaleto(const Mesh& cp) {
+    numSurfaces = cp.numSurfaces;
+    surfaces = new Surface[numSurfaces];
+    for (unsigned int s = 0; s < numSurfaces; ++s) surfaces[s].scaleto(cp.surfaces[s]);
+}
+
+void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
+    std::vector<unsigned char> bytes;
+    if (!ByteReader::ReadFile(filename, bytes)) {
+        std::cout << "Could not open the file, " << filename << std::endl;
+        throw 1;
+    }
+    ByteReader in(bytes.data(), bytes.size());
+
+    std::uint16_t mark = 0;
+    if (!in.U16(mark) || mark != 0x00FF) {
+        if (mark == 0xFF00)
+            Say("File format has wrong byte order. (I'll run a converter here later)");
+        else
+            Say("Not rvm format");
+        return;
+    }
+
+    std::uint32_t count = 0;
+    if (!in.U32(count)) return SayEndsEarly(filename, "before its influence count");
+    if (count > in.Left() / 4) return SayEndsEarly(filename, "in its list of " + std::to_string(count) + " influences");
+    if (count != 0) {
+        influences = new unsigned int[count];
+        for (std::uint32_t k = 0; k < count; ++k) in.U32(influences[k]);
+    }
+    numInfluence = count;
+    const std::size_t n = numInfluence;
+    const std::size_t vertexBytes = 4 * (kVertexFloats + n);
+
+    std::uint32_t surfaceCount = 0;
+    if (!in.U32(surfaceCount)) return SayEndsEarly(filename, "before its surface count");
+    const std::size_t surfaceRoom = std::min<std::size_t>(surfaceCount, in.Left() / kMinSurfaceBytes);
+    if (surfaceRoom == 0) {
+        if (surfaceCount != 0) SayEndsEarly(filename, "before its first surface");
+        return;
+    }
+    surfaces = new Surface[surfaceRoom];
+    block = std::make_unique<std::pmr::monotonic_buffer_resource>(std::max<std::size_t>(in.Left(), 1024));
+    std::pmr::polymorphic_allocator<unsigned int> alloc(block.get());
+
+    std::size_t droppedFaces = 0;
+    for (std::uint32_t s = 0; s < surfaceCount; ++s) {
+        const std::string which = "surface " + std::to_string(s) + " of " + std::to_string(surfaceCount);
+        std::uint32_t nameLength = 0;
+        if (s >= surfaceRoom || !in.U32(nameLength)) {
+            SayEndsEarly(filename, "before " + which);
+            break;
+        }
+        if (nameLength > in.Left()) {
+            SayEndsEarly(filename, "in the texture name of " + which);
+            break;
+        }
+        Surface& surface = surfaces[s];
+        surface.texturename = new char[static_cast<std::size_t>(nameLength) + 1];
+        in.Bytes(surface.texturename, nameLength);
+        surface.texturename[nameLength] = '\0';
+        surface.nameLength = nameLength;
+        numSurfaces = s + 1;
+        if (textureloader) (*textureloader)(std::string(surface.texturename), surface.userData);
+
+        std::uint32_t vertexCount = 0;
+        if (!in.U32(vertexCount)) {
+            SayEndsEarly(filename, "before the vertex count of " + which);
+            break;
+        }
+        const std::size_t vertexRoom = std::min<std::size_t>(vertexCount, in.Left() / vertexBytes);
+        if (vertexRoom != 0) {
+            surface.superVerts = new SuperVertex[vertexRoom];
+            float* weights = nullptr;
+            if (n != 0) weights = static_cast<float*>(block->allocate(vertexRoom * n * sizeof(float), alignof(float)));
+            for (std::size_t v = 0; v < vertexRoom; ++v) {
+                SuperVertex& sv = surface.superVerts[v];
+                const unsigned char* p = in.Take(vertexBytes);
+                sv.x = ByteReader::LoadF32(p + 0);
+                sv.y = ByteReader::LoadF32(p + 4);
+                sv.z = ByteReader::LoadF32(p + 8);
+                sv.a = ByteReader::LoadF32(p + 12);
+                sv.b = ByteReader::LoadF32(p + 16);
+                sv.c = ByteReader::LoadF32(p + 20);
+                sv.u = ByteReader::LoadF32(p + 24);
+                sv.v = ByteReader::LoadF32(p + 28);
+                if (n == 0) continue;
+                float* w = weights + v * n;
+                std::size_t used = 0;
+                for (std::size_t k = 0; k < n; ++k) {
+                    w[k] = ByteReader::LoadF32(p + 32 + 4 * k);
+                    if (w[k] != 0.0f) ++used;  // NaN counts, -0.0 does not
+                }
+                sv.weights = w;
+                // Rebuild the (still empty) list over the block, then fill it
+                // with one exact-size allocation.
+                sv.nonzeros.~vector();
+                new (&sv.nonzeros) std::pmr::vector<unsigned int>(alloc);
+                sv.nonzeros.reserve(used);
+                for (std::size_t k = 0; k < n; ++k)
+                    if (w[k] != 0.0f) sv.nonzeros.push_back(static_cast<unsigned int>(k));
+            }
+            surface.numVerts = static_cast<unsigned int>(vertexRoom);
+        }
+        if (vertexRoom < vertexCount) {
+            SayEndsEarly(filename, "in the vertices of " + which + " (" + std::to_string(vertexRoom) + " of " +
+                                       std::to_string(vertexCount) + " read)");
+            break;
+        }
+
+        std::uint32_t faceCount = 0;
+        if (!in.U32(faceCount)) {
+            SayEndsEarly(filename, "before the face count of " + which);
+            break;
+        }
+        const std::size_t faceRoom = std::min<std::size_t>(faceCount, in.Left() / 4);
+        if (faceRoom != 0) surface.faces = new Face[faceRoom];
+        std::size_t read = 0;
+        bool whole = true;
+        for (; read < faceCount; ++read) {
+            std::uint32_t corners = 0;
+            if (read >= faceRoom || !in.U32(corners) || corners > in.Left() / 4) {
+                whole = false;
+                break;
+            }
+            const unsigned char* p = in.Take(4 * static_cast<std::size_t>(corners));
+            bool inRange = true;
+            for (std::uint32_t i = 0; i < corners && inRange; ++i)
+                inRange = ByteReader::Load32(p + 4 * i) < surface.numVerts;
+            if (!inRange) {
+                ++droppedFaces;
+                continue;
+            }
+            Face& face = surface.faces[surface.numFaces];
+            if (corners != 0) {
+                face.indices = static_cast<unsigned int*>(block->allocate(corners * sizeof(unsigned int), alignof(unsigned int)));
+                for (std::uint32_t i = 0; i < corners; ++i) face.indices[i] = ByteReader::Load32(p + 4 * i);
+            }
+            face.numIndices = corners;
+            ++surface.numFaces;
+        }
+        if (!whole) {
+            SayEndsEarly(filename, "in the faces of " + which + " (" + std::to_string(read) + " of " +
+                                       std::to_string(faceCount) + " read)");
+            break;
+        }
+    }
+    if (droppedFaces != 0)
+        Say(filename + ": dropped " + std::to_string(droppedFaces) +
+            " faces with a vertex index past their surface's vertices");
+}
+
+}  // namespace rv

@@ -1,0 +1,37 @@
+#ifndef VELMORAK_SKELETAL_SUPERVERTEX_H
+#define VELMORAK_SKELETAL_SUPERVERTEX_H
+
+#include <memory_resource>
+#include <vector>
+
+namespace rv {
+
+// One vertex of a surface: position, normal, texture coordinates and the
+// skinning weights of its mesh's influence slots.
+//
+// weights: numInfluence floats of the owning mesh, one per influence slot, or
+// null when the mesh has none. A vertex frees weights it was handed with
+// new[]; the mesh reader instead places the weights of a whole file in one
+// block owned by the mesh, and the mesh detaches them before its vertices
+// are destroyed (see Mesh).
+// nonzeros: the slots k whose weight compares unequal to 0.0, ascending (so a
+// NaN weight is listed and -0.0 is not). Skinning walks only these. It draws
+// its storage from the mesh's block as well, hence the polymorphic allocator.
+class SuperVertex {
+public:
+    float x, y, z;  // position
+    float a, b, c;  // normal
+    float u, v;     // texture coordinates (s, t)
+    float* weights;
+    std::pmr::vector<unsigned int> nonzeros;
+
+    SuperVertex();  // all floats 0, weights null, nonzeros empty
+    ~SuperVertex();
+
+    SuperVertex(const SuperVertex&) = delete;             // weights is an owning pointer
+    SuperVertex& operator=(const SuperVertex&) = delete;
+};
+
+}  // namespace rv
+
+#endif

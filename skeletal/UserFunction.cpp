@@ -1,0 +1,7 @@
+#include "UserFunction.h"
+
+namespace rv {
+
+void UserFunction::operator()(std::string, void*&) {}
+
+}  // namespace rv
