@@ -1,0 +1,168 @@
+#include "main.h"
+
+#include <cstdlib>
+#include <iostream>
+
+#include <SDL_opengl.h>
+#include <SDL_ttf.h>
+#include <GL/glu.h>
+
+#include "Camera.h"
+#include "Vector3.h"
+
+int videoFlags = 0;
+SDL_Surface* mainWindow = nullptr;
+int g_width = 1024;
+int g_height = 768;
+int g_depth = 24;
+
+namespace {
+void quitTtf() { TTF_Quit(); }
+void quitSdl() { SDL_Quit(); }
+}  // namespace
+
+bool initializeSDL() {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        std::cerr << "Failed initializing SDL Video: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    std::atexit(quitSdl);
+
+    videoFlags = SDL_OPENGL | SDL_HWPALETTE;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    if (!info) {
+        std::cerr << "Failed getting video info: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    if (info->hw_available) videoFlags |= SDL_HWSURFACE;
+    if (info->blit_hw) videoFlags |= SDL_HWACCEL;
+
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, g_depth);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_ALPHA_SIZE, 0);
+
+    SDL_EnableUNICODE(1);
+
+    if (TTF_Init() < 0) {
+        std::cerr << "Error Initializing SDL_ttf: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    // Registered last so that it runs first at exit, before SDL_Quit.
+    std::atexit(quitTtf);
+    return true;
+}
+
+bool createWindow(std::string windowName, bool fullscreen) {
+    if (fullscreen) videoFlags |= SDL_FULLSCREEN;
+    mainWindow = SDL_SetVideoMode(g_width, g_height, g_depth, videoFlags);
+    if (!mainWindow) {
+        std::cerr << "Failed to Create Window: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    SDL_WM_SetCaption(windowName.c_str(), windowName.c_str());
+    return true;
+}
+
+bool toggleFullScreen() {
+    if (SDL_WM_ToggleFullScreen(mainWindow) == 0) {
+        std::cerr << "Failed to Toggle Full Screen Mode: " << SDL_GetError() << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void resizeOpenGL() {
+    if (g_height == 0) g_height = 1;
+    glViewport(0, 0, g_width, g_height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(g_width) / static_cast<double>(g_height), 1.0, 2500.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void initializeGL() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_CULL_FACE);
+    glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    resizeOpenGL();
+    glEnable(GL_NORMALIZE);
+    glEnable(GL_COLOR_MATERIAL);
+    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
+    const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_LIGHTING);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_POLYGON_SMOOTH);
+}
+
+bool isExtensionSupported(std::string ext) {
+    const GLubyte* raw = glGetString(GL_EXTENSIONS);
+    const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
+    std::cout << "supported extensions: " << extensions << std::endl;
+    // A plain substring test: a prefix of a longer name also answers true.
+    return extensions.find(ext, 0) != std::string::npos;
+}
+
+void renderScene() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Camera::getInstance()->look();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    SDL_GL_SwapBuffers();
+}
+
+int runMatch() {
+    int done = MATCH_RUNNING;
+    SDL_Event event;
+    while (done == MATCH_RUNNING) {
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_KEYDOWN) {
+                if (event.key.keysym.sym == SDLK_ESCAPE) done = MATCH_ABANDONED;
+                else if (event.key.keysym.sym == SDLK_F1) toggleFullScreen();
+            } else if (event.type == SDL_QUIT) {
+                done = MATCH_PLAYER_WINS;
+            }
+        }
+        Camera::getInstance()->update();
+        renderScene();
+    }
+    return done;
+}
+
+void renderLoop() {
+    bool finishedGame = false;
+    while (!finishedGame) {
+        // Until the menu exists, one match is played and the program ends.
+        runMatch();
+        finishedGame = true;
+    }
+}
+
+int SDL_main(int argc, char** argv) {
+    (void)argc;
+    (void)argv;
+    if (!initializeSDL()) return 1;
+    if (!createWindow("Velmorak", false)) return 1;
+    if (isExtensionSupported("GL_ARB_multitexture")) {
+        std::cout << "multi texturing supported" << std::endl;
+    } else {
+        std::cout << "multi texturing not supported" << std::endl;
+    }
+    initializeGL();
+    Camera* camera = Camera::getInstance();
+    camera->setScreenSize(1024, 768);
+    camera->positionCamera(Vector3(0, 8, 13), Vector3(0, 0, 2), Vector3(0, 1, 0));
+    renderLoop();
+    if (mainWindow) SDL_FreeSurface(mainWindow);
+    SDL_Quit();
+    return 0;
+}
