@@ -11,15 +11,30 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velmorak")
 set(CPACK_PACKAGE_CONTACT "${VELMORAK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "3D arcade chase: outrun three flying saucers for 30 seconds")
-set(CPACK_PACKAGE_DESCRIPTION
+set(_velmorak_description
 "Velmorak is a small 3D arcade chase game. You steer an animated character
 across a round arena floating in space while three flying saucers, each
 with its own way of hunting, try to beam him up with their tractor beams.
-Survive 30 seconds to win.
-
-The package also holds rvinfo, which inspects the game's own mesh (.rvm)
-and animation (.rva) files and reports what is wrong with them, and rvview,
-a viewer for animated, textured, skinned models in those formats.")
+Survive 30 seconds to win.")
+set(_velmorak_tool_lines "")
+if(TARGET rvinfo)
+  list(APPEND _velmorak_tool_lines
+    " - rvinfo inspects the game's mesh (.rvm) and animation (.rva) files and\n   reports what is wrong with them;")
+endif()
+if(TARGET rvview)
+  list(APPEND _velmorak_tool_lines
+    " - rvview shows animated, textured, skinned models from those files;")
+endif()
+if(TARGET rvconvert)
+  list(APPEND _velmorak_tool_lines
+    " - rvconvert brings characters made in modelling tools (glTF, FBX,\n   COLLADA, OBJ) into the game's formats;")
+endif()
+if(_velmorak_tool_lines)
+  list(JOIN _velmorak_tool_lines "\n" _velmorak_tools_text)
+  string(REGEX REPLACE ";$" "." _velmorak_tools_text "${_velmorak_tools_text}")
+  string(APPEND _velmorak_description "\n\nThe package also holds the game's model tools:\n${_velmorak_tools_text}")
+endif()
+set(CPACK_PACKAGE_DESCRIPTION "${_velmorak_description}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
