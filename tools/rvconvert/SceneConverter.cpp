@@ -1,0 +1,642 @@
+#include "SceneConverter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "CommandLine.h"
+#include "PoseSampler.h"
+
+namespace rvconvert {
+
+namespace {
+
+constexpr unsigned kMaxDepth = 1000;          // deeper trees are broken, not characters
+constexpr double kMaxClipSeconds = 3600.0;    // an hour of keyframes is surely a broken file
+constexpr unsigned kMaxWeightsPerVertex = 4;
+
+[[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
+
+bool finite(const aiVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+bool finite(const aiMatrix4x4& m) {
+    for (unsigned r = 0; r < 4; ++r)
+        for (unsigned c = 0; c < 4; ++c)
+            if (!std::isfinite(m[r][c])) return false;
+    return true;
+}
+
+std::string nameOf(const aiMesh& mesh, unsigned index) {
+    return mesh.mName.length > 0 ? "mesh '" + std::string(mesh.mName.C_Str()) + "'"
+                                 : "mesh " + std::to_string(index);
+}
+
+// The node tree, flattened in depth-first order: parents before children.
+struct FlatTree {
+    std::vector<const aiNode*> nodes;
+    std::vector<int> parents;
+    std::vector<unsigned> depths;
+};
+
+FlatTree flatten(const aiScene& scene) {
+    if (!scene.mRootNode) fail("the model has no node tree");
+    FlatTree tree;
+    std::unordered_map<const aiNode*, int> seen;
+    struct Pending { const aiNode* node; int parent; unsigned depth; };
+    std::vector<Pending> stack{{scene.mRootNode, -1, 0}};
+    while (!stack.empty()) {
+        Pending p = stack.back();
+        stack.pop_back();
+        if (!seen.emplace(p.node, static_cast<int>(tree.nodes.size())).second)
+            fail("node '" + std::string(p.node->mName.C_Str()) + "' appears twice in the node tree");
+        if (p.depth > kMaxDepth) fail("the node tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+        if (!finite(p.node->mTransformation))
+            fail("node '" + std::string(p.node->mName.C_Str()) + "' has a transform that is not finite");
+        if (p.node->mNumChildren > 0 && !p.node->mChildren)
+            fail("node '" + std::string(p.node->mName.C_Str()) + "' lists children it does not hold");
+        if (p.node->mNumMeshes > 0 && !p.node->mMeshes)
+            fail("node '" + std::string(p.node->mName.C_Str()) + "' lists meshes it does not hold");
+        for (unsigned m = 0; m < p.node->mNumMeshes; ++m)
+            if (p.node->mMeshes[m] >= scene.mNumMeshes)
+                fail("node '" + std::string(p.node->mName.C_Str()) + "' places mesh " +
+                     std::to_string(p.node->mMeshes[m]) + " of " + std::to_string(scene.mNumMeshes));
+        const int self = static_cast<int>(tree.nodes.size());
+        tree.nodes.push_back(p.node);
+        tree.parents.push_back(p.parent);
+        tree.depths.push_back(p.depth);
+        for (unsigned c = p.node->mNumChildren; c-- > 0;) {
+            if (!p.node->mChildren[c])
+                fail("node '" + std::string(p.node->mName.C_Str()) + "' has an empty child");
+            stack.push_back({p.node->mChildren[c], self, p.depth + 1});
+        }
+    }
+    return tree;
+}
+
+void checkMesh(const aiScene& scene, const aiMesh& mesh, unsigned index) {
+    const std::string name = nameOf(mesh, index);
+    if (mesh.mNumVertices > 0 && !mesh.mVertices) fail(name + " lists vertices it does not hold");
+    if (mesh.mNumFaces > 0 && !mesh.mFaces) fail(name + " lists faces it does not hold");
+    if (scene.mNumMaterials > 0 && mesh.mMaterialIndex >= scene.mNumMaterials)
+        fail(name + " uses material " + std::to_string(mesh.mMaterialIndex) + " of " +
+             std::to_string(scene.mNumMaterials));
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+        if (!finite(mesh.mVertices[v])) fail(name + " has a vertex position that is not finite");
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        if (face.mNumIndices > 0 && !face.mIndices) fail(name + " lists face corners it does not hold");
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+            if (face.mIndices[i] >= mesh.mNumVertices)
+                fail(name + " has a face corner " + std::to_string(face.mIndices[i]) + " past its " +
+                     std::to_string(mesh.mNumVertices) + " vertices");
+    }
+    if (mesh.mNumBones > 0 && !mesh.mBones) fail(name + " lists bones it does not hold");
+    for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+        const aiBone* bone = mesh.mBones[b];
+        if (!bone) fail(name + " has an empty bone");
+        const std::string boneName = "bone '" + std::string(bone->mName.C_Str()) + "' of " + name;
+        if (bone->mNumWeights > 0 && !bone->mWeights) fail(boneName + " lists weights it does not hold");
+        if (!finite(bone->mOffsetMatrix)) fail(boneName + " has a bind matrix that is not finite");
+        for (unsigned w = 0; w < bone->mNumWeights; ++w) {
+            if (bone->mWeights[w].mVertexId >= mesh.mNumVertices)
+                fail(boneName + " weighs vertex " + std::to_string(bone->mWeights[w].mVertexId) + " past its " +
+                     std::to_string(mesh.mNumVertices) + " vertices");
+            if (!std::isfinite(bone->mWeights[w].mWeight)) fail(boneName + " has a weight that is not finite");
+        }
+    }
+}
+
+void checkScene(const aiScene& scene) {
+    if (scene.mNumMeshes > 0 && !scene.mMeshes) fail("the model lists meshes it does not hold");
+    if (scene.mNumMaterials > 0 && !scene.mMaterials) fail("the model lists materials it does not hold");
+    if (scene.mNumAnimations > 0 && !scene.mAnimations) fail("the model lists clips it does not hold");
+    if (scene.mNumTextures > 0 && !scene.mTextures) fail("the model lists images it does not hold");
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m) {
+        if (!scene.mMeshes[m]) fail("mesh " + std::to_string(m) + " is empty");
+        checkMesh(scene, *scene.mMeshes[m], m);
+    }
+    for (unsigned m = 0; m < scene.mNumMaterials; ++m)
+        if (!scene.mMaterials[m]) fail("material " + std::to_string(m) + " is empty");
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a)
+        if (!scene.mAnimations[a]) fail("clip " + std::to_string(a) + " is empty");
+    for (unsigned t = 0; t < scene.mNumTextures; ++t) {
+        const aiTexture* tex = scene.mTextures[t];
+        if (!tex || !tex->pcData) fail("embedded image " + std::to_string(t) + " holds no data");
+    }
+}
+
+double ticksPerSecond(const aiAnimation& clip) {
+    // assimp's convention: 0 ticks per second means "not given", taken as 25.
+    return std::isfinite(clip.mTicksPerSecond) && clip.mTicksPerSecond > 0 ? clip.mTicksPerSecond : 25.0;
+}
+
+aiVector3D axisVector(Axis axis) {
+    switch (axis) {
+        case Axis::PosX: return {1, 0, 0};
+        case Axis::NegX: return {-1, 0, 0};
+        case Axis::PosY: return {0, 1, 0};
+        case Axis::NegY: return {0, -1, 0};
+        case Axis::PosZ: return {0, 0, 1};
+        case Axis::NegZ: return {0, 0, -1};
+    }
+    return {0, 1, 0};
+}
+
+// The rotation that takes the source's up axis to +Y and its facing axis to +Z.
+aiMatrix4x4 orientation(Axis up, Axis facing) {
+    const aiVector3D u = axisVector(up), f = axisVector(facing);
+    const aiVector3D s = u ^ f;  // cross product: the source's +X after the turn
+    return aiMatrix4x4(s.x, s.y, s.z, 0, u.x, u.y, u.z, 0, f.x, f.y, f.z, 0, 0, 0, 0, 1);
+}
+
+// A column-vector matrix as the game's row-vector matrix (its transpose),
+// with column 3 exactly (0, 0, 0, 1).
+rvformat::Matrix16 toGame(const aiMatrix4x4& m) {
+    rvformat::Matrix16 out{};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) out[r * 4 + c] = m[c][r];
+    out[15] = 1.0f;
+    return out;
+}
+
+std::string baseName(const std::string& path) {
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string fileSafe(std::string name) {
+    for (char& ch : name) {
+        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
+                        ch == '_' || ch == '-' || ch == '.';
+        if (!ok) ch = '_';
+    }
+    return name;
+}
+
+// Names of the textures that the materials use, and where their images are.
+class TextureTable {
+public:
+    TextureTable(const aiScene& scene, std::string stem) : _scene(scene), _stem(std::move(stem)) {}
+
+    // The texture name for a material's base colour image, "" for none.
+    std::string forMaterial(unsigned materialIndex, std::vector<std::string>& warnings) {
+        if (materialIndex >= _scene.mNumMaterials) return "";
+        const aiMaterial& material = *_scene.mMaterials[materialIndex];
+        aiString path;
+        if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
+            material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS) {
+            aiString materialName;
+            material.Get(AI_MATKEY_NAME, materialName);
+            warnings.push_back("material '" + std::string(materialName.C_Str()) +
+                               "' has no texture; its surface is drawn untextured");
+            return "";
+        }
+        const std::string source = path.C_Str();
+        auto known = _byPath.find(source);
+        if (known != _byPath.end()) return known->second;
+
+        TextureSource texture;
+        int embedded = -1;
+        if (!source.empty() && source[0] == '*') {
+            char* end = nullptr;
+            const long index = std::strtol(source.c_str() + 1, &end, 10);
+            if (end && *end == '\0' && index >= 0 && index < static_cast<long>(_scene.mNumTextures))
+                embedded = static_cast<int>(index);
+            else
+                fail("a material names embedded image " + source + " of " + std::to_string(_scene.mNumTextures));
+        } else {
+            for (unsigned t = 0; t < _scene.mNumTextures; ++t)
+                if (baseName(_scene.mTextures[t]->mFilename.C_Str()) == baseName(source) && !baseName(source).empty())
+                    embedded = static_cast<int>(t);
+        }
+
+        std::string name;
+        if (embedded >= 0) {
+            const aiTexture& tex = *_scene.mTextures[embedded];
+            std::string ext = tex.mHeight > 0 ? "tga" : fileSafe(tex.achFormatHint);
+            if (ext.empty() || ext.find('.') != std::string::npos) ext = "img";
+            if (ext == "jpeg") ext = "jpg";
+            name = fileSafe(_stem) + "_" + std::to_string(embedded) + "." + ext;
+            texture.embedded = embedded;
+        } else {
+            name = fileSafe(baseName(source));
+            if (name.empty()) {
+                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn untextured");
+                return "";
+            }
+            texture.path = source;
+        }
+        // Two images with one base name would overwrite each other in images/.
+        const std::string stem = name.substr(0, name.rfind('.'));
+        const std::string ext = name.rfind('.') == std::string::npos ? "" : name.substr(name.rfind('.'));
+        for (unsigned n = 2; taken(name); ++n) name = stem + "_" + std::to_string(n) + ext;
+        texture.name = name;
+        _textures.push_back(texture);
+        _byPath.emplace(source, name);
+        return name;
+    }
+
+    const std::vector<TextureSource>& textures() const { return _textures; }
+
+private:
+    bool taken(const std::string& name) const {
+        for (const TextureSource& t : _textures)
+            if (t.name == name) return true;
+        return false;
+    }
+
+    const aiScene& _scene;
+    std::string _stem;
+    std::map<std::string, std::string> _byPath;
+    std::vector<TextureSource> _textures;
+};
+
+struct Instance {
+    unsigned mesh;
+    int node;  // flat index
+};
+
+// Which clips to write and under what names.
+std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, const ConvertOptions& options) {
+    std::vector<std::pair<unsigned, std::string>> chosen;
+    if (options.clips.empty()) {
+        for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+            std::string name = SceneConverter::defaultClipName(scene.mAnimations[a]->mName.C_Str(), a);
+            const std::string base = name;
+            for (unsigned n = 2;; ++n) {
+                bool clash = false;
+                for (const auto& c : chosen) clash = clash || c.second == name;
+                if (!clash) break;
+                name = base + "_" + std::to_string(n);
+            }
+            chosen.emplace_back(a, name);
+        }
+        return chosen;
+    }
+    for (const ClipChoice& choice : options.clips) {
+        int found = -1;
+        for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a)
+            if (choice.source == scene.mAnimations[a]->mName.C_Str()) found = static_cast<int>(a);
+        for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a) {
+            const std::string full = scene.mAnimations[a]->mName.C_Str();
+            const std::size_t bar = full.rfind('|');
+            if (bar != std::string::npos && full.substr(bar + 1) == choice.source) found = static_cast<int>(a);
+        }
+        if (found < 0) {
+            std::string names;
+            for (unsigned a = 0; a < scene.mNumAnimations; ++a)
+                names += std::string(a ? ", " : "") + "'" + scene.mAnimations[a]->mName.C_Str() + "'";
+            fail("no clip named '" + choice.source + "'; " +
+                 (names.empty() ? std::string("the model has no clips") : "the model's clips are " + names));
+        }
+        chosen.emplace_back(static_cast<unsigned>(found), choice.target);
+    }
+    return chosen;
+}
+
+}  // namespace
+
+std::string SceneConverter::defaultClipName(const std::string& name, unsigned index) {
+    const std::size_t bar = name.rfind('|');
+    std::string shortName = fileSafe(bar == std::string::npos ? name : name.substr(bar + 1));
+    if (!CommandLine::isFileSafeName(shortName)) shortName = "clip" + std::to_string(index);
+    return shortName;
+}
+
+unsigned SceneConverter::keyframeCount(double seconds) {
+    return static_cast<unsigned>(std::lround(seconds * kKeyframesPerSecond)) + 1;
+}
+
+std::vector<ClipInfo> SceneConverter::listClips(const aiScene& scene) {
+    checkScene(scene);
+    FlatTree tree = flatten(scene);
+    PoseSampler sampler(tree.nodes, tree.parents);
+    std::vector<ClipInfo> clips;
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a) {
+        const aiAnimation& clip = *scene.mAnimations[a];
+        std::vector<std::string> ignored;
+        ClipInfo info;
+        info.name = clip.mName.C_Str();
+        info.channels = clip.mNumChannels;
+        try {
+            sampler.setClip(clip, ignored);
+            info.seconds = (sampler.endTicks() - sampler.startTicks()) / ticksPerSecond(clip);
+            info.keyframes = info.seconds <= kMaxClipSeconds ? keyframeCount(info.seconds) : 0;
+        } catch (const std::runtime_error&) {
+            info.keyframes = 0;  // listed, but it cannot be converted
+        }
+        clips.push_back(info);
+    }
+    return clips;
+}
+
+ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOptions& options,
+                                       const std::string& outputStem) {
+    checkScene(scene);
+    const FlatTree tree = flatten(scene);
+    PoseSampler sampler(tree.nodes, tree.parents);
+    const std::vector<aiMatrix4x4> rest = sampler.restGlobals();
+    ConvertedModel model;
+    std::vector<std::string>& warnings = model.warnings;
+
+    // Mesh instances: every (node, mesh) pair with at least one polygon.
+    std::vector<Instance> instances;
+    std::vector<bool> placed(scene.mNumMeshes, false);
+    for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
+        for (unsigned m = 0; m < tree.nodes[n]->mNumMeshes; ++m) {
+            const unsigned mesh = tree.nodes[n]->mMeshes[m];
+            placed[mesh] = true;
+            bool polygons = false;
+            for (unsigned f = 0; f < scene.mMeshes[mesh]->mNumFaces && !polygons; ++f)
+                polygons = scene.mMeshes[mesh]->mFaces[f].mNumIndices >= 3;
+            if (polygons) instances.push_back({mesh, static_cast<int>(n)});
+        }
+    }
+    for (unsigned m = 0; m < scene.mNumMeshes; ++m)
+        if (!placed[m]) warnings.push_back(nameOf(*scene.mMeshes[m], m) + " is not placed in the scene; it is left out");
+    if (instances.empty()) fail("the model has no polygons");
+
+    bool hasBones = false;
+    for (const Instance& i : instances) hasBones = hasBones || scene.mMeshes[i.mesh]->mNumBones > 0;
+    model.skinned = hasBones && !options.staticModel;
+    if (!model.skinned && !options.clips.empty())
+        fail(std::string("clips cannot be converted for a ") +
+             (options.staticModel ? "static model" : "model without a skin"));
+    if (!model.skinned && scene.mNumAnimations > 0)
+        warnings.push_back(std::string(options.staticModel ? "a static model was asked for" : "the model has no skin") +
+                           ": written as a static mesh, its " + std::to_string(scene.mNumAnimations) +
+                           " clip(s) are not converted");
+
+    std::unordered_map<std::string, int> nodeByName;
+    for (std::size_t n = 0; n < tree.nodes.size(); ++n) nodeByName.emplace(tree.nodes[n]->mName.C_Str(), static_cast<int>(n));
+
+    // Skeleton: the nodes that skin, their common ancestor and everything between.
+    std::vector<bool> inSkeleton(tree.nodes.size(), false);
+    std::vector<bool> hasBind(tree.nodes.size(), false);
+    std::vector<aiMatrix4x4> bindInverse(tree.nodes.size());  // model space at bind -> bone space
+    int root = -1;
+    if (model.skinned) {
+        std::vector<int> skinNodes;
+        for (const Instance& inst : instances) {
+            const aiMesh& mesh = *scene.mMeshes[inst.mesh];
+            for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+                const aiBone& bone = *mesh.mBones[b];
+                auto found = nodeByName.find(bone.mName.C_Str());
+                if (found == nodeByName.end())
+                    fail("bone '" + std::string(bone.mName.C_Str()) + "' has no node in the model");
+                const int node = found->second;
+                if (!hasBind[node]) {
+                    aiMatrix4x4 meshInverse = rest[inst.node];
+                    if (std::fabs(meshInverse.Determinant()) < 1e-12)
+                        fail("the node of " + nameOf(mesh, inst.mesh) + " has a degenerate transform");
+                    meshInverse.Inverse();
+                    bindInverse[node] = bone.mOffsetMatrix * meshInverse;
+                    if (std::fabs(bindInverse[node].Determinant()) < 1e-12)
+                        fail("bone '" + std::string(bone.mName.C_Str()) + "' has a degenerate bind matrix");
+                    hasBind[node] = true;
+                    skinNodes.push_back(node);
+                }
+            }
+        }
+        root = skinNodes.front();
+        for (int node : skinNodes) {
+            int a = root, b = node;
+            while (tree.depths[a] > tree.depths[b]) a = tree.parents[a];
+            while (tree.depths[b] > tree.depths[a]) b = tree.parents[b];
+            while (a != b) a = tree.parents[a], b = tree.parents[b];
+            root = a;
+        }
+        inSkeleton[root] = true;
+        for (int node : skinNodes)
+            for (int n = node; n != root; n = tree.parents[n]) inSkeleton[n] = true;
+    }
+    // The skeleton node that rigidly carries things placed at a node.
+    auto carrier = [&](int node) {
+        for (int n = node; n >= 0; n = tree.parents[n])
+            if (inSkeleton[n]) return n;
+        return root;
+    };
+
+    // Orientation and scale: C takes the source's space to the game's.
+    aiMatrix4x4 turn = orientation(options.up, options.facing);
+    double scale = options.scale;
+    if (options.height > 0) {
+        float low = 0, high = 0;
+        bool any = false;
+        for (const Instance& inst : instances) {
+            const aiMesh& mesh = *scene.mMeshes[inst.mesh];
+            const aiMatrix4x4 m = turn * rest[inst.node];
+            for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+                const float y = (m * mesh.mVertices[v]).y;
+                low = any ? std::min(low, y) : y;
+                high = any ? std::max(high, y) : y;
+                any = true;
+            }
+        }
+        if (!(high - low > 1e-9f)) fail("the model has no height to scale to " + std::to_string(options.height));
+        scale = options.height / (high - low);
+    }
+    aiMatrix4x4 scaling;
+    aiMatrix4x4::Scaling(aiVector3D(static_cast<float>(scale)), scaling);
+    const aiMatrix4x4 toModel = scaling * turn;
+    aiMatrix4x4 fromModel = toModel;
+    fromModel.Inverse();
+    model.scale = scale;
+
+    // Per-vertex weights as (skeleton node, weight), per instance.
+    std::vector<std::vector<std::vector<std::pair<int, float>>>> weights(instances.size());
+    std::vector<bool> used(tree.nodes.size(), false);
+    unsigned trimmed = 0, unweighted = 0;
+    if (model.skinned) {
+        for (std::size_t i = 0; i < instances.size(); ++i) {
+            const aiMesh& mesh = *scene.mMeshes[instances[i].mesh];
+            auto& vertexWeights = weights[i];
+            vertexWeights.resize(mesh.mNumVertices);
+            for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+                const aiBone& bone = *mesh.mBones[b];
+                const int node = nodeByName.at(bone.mName.C_Str());
+                for (unsigned w = 0; w < bone.mNumWeights; ++w)
+                    if (bone.mWeights[w].mWeight > 0)
+                        vertexWeights[bone.mWeights[w].mVertexId].emplace_back(node, bone.mWeights[w].mWeight);
+            }
+            const int fallback = carrier(instances[i].node);
+            for (auto& list : vertexWeights) {
+                // A node named by two bones of one mesh: add up its weights.
+                std::sort(list.begin(), list.end());
+                std::vector<std::pair<int, float>> merged;
+                for (const auto& entry : list) {
+                    if (!merged.empty() && merged.back().first == entry.first) merged.back().second += entry.second;
+                    else merged.push_back(entry);
+                }
+                list.swap(merged);
+                std::stable_sort(list.begin(), list.end(),
+                                 [](const auto& a, const auto& b) { return a.second > b.second; });
+                if (list.size() > kMaxWeightsPerVertex) {
+                    list.resize(kMaxWeightsPerVertex);
+                    ++trimmed;
+                }
+                float sum = 0;
+                for (const auto& entry : list) sum += entry.second;
+                if (!(sum > 0) || !std::isfinite(sum)) {
+                    if (mesh.mNumBones > 0) ++unweighted;
+                    list.assign(1, {fallback, 1.0f});
+                    sum = 1.0f;
+                }
+                for (auto& entry : list) {
+                    entry.second /= sum;
+                    used[entry.first] = true;
+                }
+            }
+        }
+        if (trimmed) warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
+                                        std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");
+        if (unweighted) warnings.push_back(std::to_string(unweighted) + " skinned vertices had no weight; they follow " +
+                                           "the skeleton node above their mesh");
+    }
+
+    // Bone indices in tree order; merge weightless bones when there are too many.
+    std::vector<int> boneOfNode(tree.nodes.size(), -1);
+    std::vector<int> boneNodes;
+    if (model.skinned) {
+        std::vector<int> all;
+        for (std::size_t n = 0; n < tree.nodes.size(); ++n)
+            if (inSkeleton[n]) all.push_back(static_cast<int>(n));
+        if (all.size() > kMaxBones) {
+            unsigned weighted = 0;
+            for (int n : all) weighted += used[n] ? 1 : 0;
+            const unsigned kept = weighted + (used[root] ? 0 : 1);
+            if (kept > kMaxBones)
+                fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
+                     std::to_string(kMaxBones));
+            for (int n : all)
+                if (n == root || used[n]) boneNodes.push_back(n);
+            warnings.push_back("the skeleton has " + std::to_string(all.size()) + " bones; the " +
+                               std::to_string(all.size() - boneNodes.size()) +
+                               " without weights were merged into their parents");
+        } else {
+            boneNodes = all;
+        }
+        for (std::size_t b = 0; b < boneNodes.size(); ++b) {
+            boneOfNode[boneNodes[b]] = static_cast<int>(b);
+            model.boneNames.push_back(tree.nodes[boneNodes[b]]->mName.C_Str());
+            if (!hasBind[boneNodes[b]]) {
+                aiMatrix4x4 inverse = rest[boneNodes[b]];
+                if (std::fabs(inverse.Determinant()) < 1e-12)
+                    fail("node '" + model.boneNames.back() + "' has a degenerate transform");
+                bindInverse[boneNodes[b]] = inverse.Inverse();
+            }
+        }
+    }
+
+    // Surfaces, one per material in order of first use.
+    TextureTable textures(scene, outputStem);
+    std::map<unsigned, std::size_t> surfaceOfMaterial;
+    std::vector<std::vector<std::vector<std::pair<unsigned, float>>>> surfaceWeights;  // per surface, per vertex
+    for (std::size_t i = 0; i < instances.size(); ++i) {
+        const aiMesh& mesh = *scene.mMeshes[instances[i].mesh];
+        const unsigned material = scene.mNumMaterials > 0 ? mesh.mMaterialIndex : ~0u;
+        auto found = surfaceOfMaterial.find(material);
+        if (found == surfaceOfMaterial.end()) {
+            found = surfaceOfMaterial.emplace(material, model.mesh.surfaces.size()).first;
+            model.mesh.surfaces.emplace_back();
+            model.mesh.surfaces.back().texture = textures.forMaterial(material, warnings);
+            surfaceWeights.emplace_back();
+        }
+        rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];
+        auto& surfWeights = surfaceWeights[found->second];
+        const std::uint32_t first = static_cast<std::uint32_t>(surface.vertices.size());
+
+        const aiMatrix4x4 place = toModel * rest[instances[i].node];
+        aiMatrix3x3 normalMatrix(place);
+        const bool mirrored = normalMatrix.Determinant() < 0;
+        normalMatrix.Inverse().Transpose();
+        const aiVector3D* uv = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0] : nullptr;
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            rvformat::MeshVertex out;
+            const aiVector3D p = place * mesh.mVertices[v];
+            out.x = p.x, out.y = p.y, out.z = p.z;
+            if (mesh.mNormals && finite(mesh.mNormals[v])) {
+                aiVector3D n = normalMatrix * mesh.mNormals[v];
+                if (n.Length() > 0) n.Normalize();
+                out.a = n.x, out.b = n.y, out.c = n.z;
+            }
+            if (uv && finite(uv[v])) out.u = uv[v].x, out.v = uv[v].y;
+            surface.vertices.push_back(std::move(out));
+            std::vector<std::pair<unsigned, float>> boneWeights;
+            if (model.skinned) {
+                if (weights[i].empty()) {
+                    boneWeights.emplace_back(static_cast<unsigned>(boneOfNode[carrier(instances[i].node)]), 1.0f);
+                } else {
+                    for (const auto& entry : weights[i][v])
+                        boneWeights.emplace_back(static_cast<unsigned>(boneOfNode[entry.first]), entry.second);
+                }
+            }
+            surfWeights.push_back(std::move(boneWeights));
+        }
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices < 3) continue;  // points and lines are not drawn
+            rvformat::MeshFace out;
+            for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(first + face.mIndices[k]);
+            if (mirrored) std::reverse(out.indices.begin(), out.indices.end());
+            surface.faces.push_back(std::move(out));
+        }
+    }
+    model.textures = textures.textures();
+
+    // Influence slots: only the bones some vertex uses, in bone order.
+    if (model.skinned) {
+        std::vector<int> slotOfBone(boneNodes.size(), -1);
+        for (const auto& surf : surfaceWeights)
+            for (const auto& vertex : surf)
+                for (const auto& entry : vertex) slotOfBone[entry.first] = 0;
+        for (std::size_t b = 0; b < boneNodes.size(); ++b)
+            if (slotOfBone[b] == 0) {
+                slotOfBone[b] = static_cast<int>(model.mesh.influences.size());
+                model.mesh.influences.push_back(static_cast<std::uint32_t>(b));
+            }
+        for (std::size_t s = 0; s < model.mesh.surfaces.size(); ++s)
+            for (std::size_t v = 0; v < surfaceWeights[s].size(); ++v) {
+                auto& out = model.mesh.surfaces[s].vertices[v].weights;
+                out.assign(model.mesh.influences.size(), 0.0f);
+                for (const auto& entry : surfaceWeights[s][v]) out[slotOfBone[entry.first]] += entry.second;
+            }
+    }
+
+    // Clips.
+    if (model.skinned) {
+        for (const auto& [index, target] : chooseClips(scene, options)) {
+            const aiAnimation& clip = *scene.mAnimations[index];
+            const std::string clipName = clip.mName.C_Str();
+            sampler.setClip(clip, warnings);
+            const double seconds = (sampler.endTicks() - sampler.startTicks()) / ticksPerSecond(clip);
+            if (!(seconds <= kMaxClipSeconds))
+                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) + " s; longer than an hour is taken for a broken file");
+            const unsigned frames = keyframeCount(seconds);
+            if (frames < 2)
+                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
+                     " s, shorter than two keyframes at 15 per second");
+            ConvertedClip out;
+            out.source = clipName;
+            out.target = target;
+            out.seconds = seconds;
+            out.anim.numBones = static_cast<std::uint32_t>(boneNodes.size());
+            const unsigned steps = frames - 1;
+            for (unsigned k = 0; k < steps; ++k) {
+                const double t = sampler.startTicks() + (sampler.endTicks() - sampler.startTicks()) * k / steps;
+                const std::vector<aiMatrix4x4> pose = sampler.sample(t);
+                std::vector<rvformat::Matrix16> frame;
+                frame.reserve(boneNodes.size());
+                for (int node : boneNodes) frame.push_back(toGame(toModel * pose[node] * bindInverse[node] * fromModel));
+                out.anim.frames.push_back(std::move(frame));
+            }
+            out.anim.frames.push_back(out.anim.frames.front());  // the closing keyframe repeats the first pose
+            model.clips.push_back(std::move(out));
+        }
+    }
+    return model;
+}
+
+}  // namespace rvconvert

@@ -1,0 +1,100 @@
+#ifndef VELMORAK_TOOLS_RVCONVERT_SCENECONVERTER_H
+#define VELMORAK_TOOLS_RVCONVERT_SCENECONVERTER_H
+
+// Turns an imported scene into the game's mesh and animation data.
+//
+// Order of work:
+//  1. Check the scene: every count against its array, every index against
+//     what it indexes, every number finite. A broken scene is refused with
+//     one line naming the problem (std::runtime_error).
+//  2. Flatten the node tree (parents before children) and find the meshes'
+//     instances. A model is skinned when a mesh has bones (unless a static
+//     model is asked for); otherwise it is static and carries no clips.
+//  3. Skeleton: the nodes that skin the meshes, their nearest common
+//     ancestor as bone 0 (the game keeps bone 0 at the origin and takes its
+//     motion as the character's travel), and every node between them, in
+//     tree order. More than 49 bones: bones that carry no weight are merged
+//     into their parents; still more than 49 is refused.
+//  4. Mesh: one surface per material, in order of first use; positions and
+//     normals in model space after the up/facing turn and the scale; at most
+//     four weights per vertex, the largest, renormalised to 1; influence
+//     slots for the used bones only. Unskinned meshes of a skinned model
+//     follow their nearest skeleton ancestor rigidly. Faces stay
+//     counter-clockwise (a mirroring node transform has its faces reversed).
+//  5. Clips: each sampled at 15 keyframes per second over its keyed span as
+//     bind-pose-to-pose matrices in the game's convention (row vector times
+//     matrix, translation in row 3); the last keyframe repeats the first so
+//     that every clip is a closed loop. A clip shorter than two keyframes is
+//     refused.
+//
+// Matrix convention on the way: assimp's matrices are column-vector
+// (v' = M v, translation in column 3); the game's are their transposes.
+
+#include <string>
+#include <vector>
+
+#include <assimp/scene.h>
+
+#include "ConvertOptions.h"
+#include "RvFormat.h"
+
+namespace rvconvert {
+
+constexpr unsigned kMaxBones = 49;          // bone slots the game binds per character
+constexpr double kKeyframesPerSecond = 15;  // the game's fixed playback rate
+
+// One clip of the source, as --list shows it.
+struct ClipInfo {
+    std::string name;
+    double seconds = 0;        // keyed span
+    unsigned keyframes = 0;    // at 15 per second, with the closing keyframe
+    unsigned channels = 0;
+};
+
+struct ConvertedClip {
+    std::string source;  // name in the source file
+    std::string target;  // name in the output file name
+    double seconds = 0;
+    rvformat::AnimData anim;
+};
+
+// A texture that a surface names, and where its image comes from.
+struct TextureSource {
+    std::string name;         // base name, as stored in the .rvm
+    std::string path;         // the image file as the model names it ("" when embedded)
+    int embedded = -1;        // index into the scene's embedded textures, or -1
+};
+
+struct ConvertedModel {
+    rvformat::MeshData mesh;
+    std::vector<std::string> boneNames;  // bone i's node name
+    std::vector<ConvertedClip> clips;
+    std::vector<TextureSource> textures;
+    std::vector<std::string> warnings;   // one line each, without the file name
+    bool skinned = false;
+    double scale = 1.0;                  // scale factor applied
+};
+
+class SceneConverter {
+public:
+    // Converts a scene as the options say; throws std::runtime_error with a
+    // one-line reason for anything it cannot convert.
+    static ConvertedModel convert(const aiScene& scene, const ConvertOptions& options,
+                                  const std::string& outputStem);
+
+    // The clips of a scene (checks the scene first, as convert does).
+    static std::vector<ClipInfo> listClips(const aiScene& scene);
+
+    // The name a clip gets by default: the part after the last '|' (how
+    // Blender names clips "Armature|Walk"), with characters that do not
+    // belong in a file name replaced by '_'; "clip<index>" when empty.
+    static std::string defaultClipName(const std::string& name, unsigned index);
+
+    // Keyframes for a clip of this length: round(seconds * 15) + 1, the
+    // last one repeating the first.
+    static unsigned keyframeCount(double seconds);
+};
+
+}  // namespace rvconvert
+
+#endif
