@@ -8,7 +8,11 @@
 #include <GL/glu.h>
 
 #include "Camera.h"
+#include "HudMessage.h"
+#include "MainMenu.h"
+#include "Timer.h"
 #include "Vector3.h"
+#include "World.h"
 
 int videoFlags = 0;
 SDL_Surface* mainWindow = nullptr;
@@ -117,13 +121,16 @@ void renderScene() {
     glLoadIdentity();
     Camera::getInstance()->look();
     glColor3f(1.0f, 1.0f, 1.0f);
+    World::getInstance()->draw();
     SDL_GL_SwapBuffers();
 }
 
 int runMatch() {
+    World* world = World::getInstance();
     int done = MATCH_RUNNING;
     SDL_Event event;
     while (done == MATCH_RUNNING) {
+        // Pumping the queue also refreshes the key state the actors read.
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_KEYDOWN) {
                 if (event.key.keysym.sym == SDLK_ESCAPE) done = MATCH_ABANDONED;
@@ -133,6 +140,15 @@ int runMatch() {
             }
         }
         Camera::getInstance()->update();
+        // An outcome overrides whatever this frame's events asked for.
+        const int retVal = world->update();
+        if (retVal == 1) {
+            std::cout << "player 1 wins" << std::endl;
+            done = MATCH_PLAYER_WINS;
+        } else if (retVal == 2) {
+            std::cout << "SpaceShips win" << std::endl;
+            done = MATCH_SHIPS_WIN;
+        }
         renderScene();
     }
     return done;
@@ -141,10 +157,71 @@ int runMatch() {
 void renderLoop() {
     bool finishedGame = false;
     while (!finishedGame) {
-        // Until the menu exists, one match is played and the program ends.
-        runMatch();
-        finishedGame = true;
+        MainMenu* menu = MainMenu::getInstance();
+        if (!menu->run()) {
+            finishedGame = true;
+            break;
+        }
+        runCountdown();
+        World* world = World::getInstance();
+        world->reset();
+        const int done = runMatch();
+        if (done > 0) runFinalAnimation(done);
     }
+}
+
+namespace {
+
+// One countdown frame: the message alone on black; the camera is not
+// updated, so no frame interval is measured meanwhile.
+void drawCountdownFrame(HudMessage* hud) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Camera::getInstance()->look();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    hud->draw();
+    SDL_GL_SwapBuffers();
+}
+
+void drawFinalFrame(HudMessage* hud, int winner) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Camera* camera = Camera::getInstance();
+    camera->update();
+    camera->look();
+    glColor3f(1.0f, 1.0f, 1.0f);
+    World::getInstance()->doFinalAnimation(winner);
+    hud->draw();
+    SDL_GL_SwapBuffers();
+}
+
+}  // namespace
+
+void runCountdown() {
+    Timer t;
+    t.reset();
+    HudMessage* hud = HudMessage::getInstance();
+    // For "3" the watch runs while the message is prepared; for the others
+    // it restarts after.
+    hud->addMessage("3", 1.0);
+    while (t.update() < 1.0) drawCountdownFrame(hud);
+    hud->addMessage("2", 1.0);
+    t.reset();
+    while (t.update() < 1.0) drawCountdownFrame(hud);
+    hud->addMessage("1", 1.0);
+    t.reset();
+    while (t.update() < 1.0) drawCountdownFrame(hud);
+    hud->addMessage("GO!!", 1.0);
+    t.reset();
+    while (t.update() < 0.5) drawCountdownFrame(hud);
+}
+
+void runFinalAnimation(int winner) {
+    HudMessage* hud = HudMessage::getInstance();
+    if (winner == 1) hud->addMessage("Winner !", 3.0);
+    else hud->addMessage("Loser !", 3.0);
+    Timer t;
+    while (t.update() < 3.0) drawFinalFrame(hud, winner);
 }
 
 int SDL_main(int argc, char** argv) {
@@ -161,8 +238,15 @@ int SDL_main(int argc, char** argv) {
     Camera* camera = Camera::getInstance();
     camera->setScreenSize(1024, 768);
     camera->positionCamera(Vector3(0, 8, 13), Vector3(0, 0, 2), Vector3(0, 1, 0));
-    renderLoop();
+    int status = 0;
+    try {
+        renderLoop();
+    } catch (int) {
+        // A mesh or animation file that cannot be opened: its reader has
+        // said which; end in order rather than with an uncaught exception.
+        status = 1;
+    }
     if (mainWindow) SDL_FreeSurface(mainWindow);
     SDL_Quit();
-    return 0;
+    return status;
 }

@@ -39,5 +39,7 @@ bool isExtensionSupported(std::string ext);              // substring test on GL
 void renderLoop();   // menu, countdown, match, final sequence, until "Quit"
 int runMatch();      // one match loop from a freshly reset world; returns the final `done`
 void renderScene();  // one match frame: clear, look, world, swap
+void runCountdown();  // "3", "2", "1", "GO!!" on black, about 3.5 s
+void runFinalAnimation(int winner);  // 3 s of the world's closing animation, "Winner !" for 1
 
 #endif

@@ -1,0 +1,54 @@
+#include "Duke.h"
+
+#include <SDL_opengl.h>
+
+#include "Animations.h"
+#include "SuperModel.h"
+
+Duke::Duke() {
+    // The standing animation comes first: it drives the model after loading.
+    const std::vector<std::string> names = {"mesh/Duke_Still.rva", "mesh/Duke_Walk.rva",
+                                            "mesh/Duke_Dance.rva", "mesh/Duke_Cry.rva"};
+    const std::vector<int> ids = {ANIMATION_STILL, ANIMATION_WALK, ANIMATION_DANCE, ANIMATION_CRY};
+    loadMesh("mesh/Duke.rvm", names, ids);
+    _collisionRadius = 1.0;
+    _speedFactor = 1.3;
+    _beamFirstRun = true;
+}
+
+Duke::~Duke() {}
+
+void Duke::draw() {
+    glPushMatrix();
+    glTranslatef(static_cast<float>(_initialTranslate.getX() + _currentTranslate.getX()),
+                 static_cast<float>(_initialTranslate.getY() + _currentTranslate.getY()),
+                 static_cast<float>(_initialTranslate.getZ() + _currentTranslate.getZ()));
+    glRotatef(static_cast<float>(_currentRotate.getX()), 1, 0, 0);
+    glRotatef(static_cast<float>(_currentRotate.getY()), 0, 1, 0);
+    glRotatef(static_cast<float>(_currentRotate.getZ()), 0, 0, 1);
+    glScalef(static_cast<float>(_initialScale.getX()), static_cast<float>(_initialScale.getY()),
+             static_cast<float>(_initialScale.getZ()));
+    glPushMatrix();
+    glScalef(1.5f, 1.5f, 1.5f);
+    if (_mesh) _mesh->draw();
+    glPopMatrix();
+    glPopMatrix();
+}
+
+void Duke::handleInput() { Actor::handleInput(); }
+
+void Duke::beamUp() {
+    if (_beamFirstRun) {
+        _beamTimer.reset();
+        changeAction(ANIMATION_CRY);
+        _beamFirstRun = false;
+    }
+    const double t = _beamTimer.update();
+    Vector3 translate = getTranslate();
+    translate.setY(t * 0.333333 * 4.0);
+    setTranslate(translate);
+    const double s = 1.0 - t * 0.333333;
+    setScale(Vector3(s, s, s));
+}
+
+void Duke::runAI() {}

@@ -1,0 +1,56 @@
+#ifndef VELMORAK_GAME_SPACESHIP_H
+#define VELMORAK_GAME_SPACESHIP_H
+
+#include <SDL_opengl.h>
+
+#include "Actor.h"
+#include "Timer.h"
+
+// A flying saucer that hunts the player.
+//
+// Each frame (update) it spins and, unless paused, runs one pursuit step:
+// the direction towards the player from the octant table (aggressiveness 1
+// and 3) or the quadrant table (2); 1 also swerves away from a ship within
+// 2.5, 2 recoils for 1.4 s after a collision, 3 chases directly. Over the
+// player it fires its beam, which catches when both axes are within 0.3.
+// The world pauses ships that touch and tells them of the collision; after a
+// won match it makes them crash (tumble and sink for 1.5 s).
+class SpaceShip : public Actor {
+public:
+    SpaceShip();
+    virtual ~SpaceShip();
+
+    void update() override;       // spin; unless paused, hide the beam and steer
+    void draw() override;         // the spinning model and, while shown, the beam
+    void handleInput() override;  // manual control; Space fires
+    void pause();                 // freeze 1.0 s, unless paused less than 1.1 s ago
+    virtual void setAggressiveness(int i);  // chase mode and speed factor
+    void shipCollision();                   // start a recoil, unless one began less than 1.3 s ago
+    int getCurrentDirection() { return _currentDirection; }
+    virtual void crash();  // one frame of the crash animation
+
+    // The pursuit tables; angles in degrees, atan2 of (dz, dx), bounds inclusive.
+    static int octantDirection(double angle);
+    static int quadrantDirection(double angle);
+    // The own direction that avoids a nearby ship heading in nearby; −1 for none.
+    static int avoidanceDirection(int nearby);
+
+protected:
+    void runAI() override;  // one pursuit step
+    virtual void fireBeam();
+
+    Timer _pauseTimer;              // since the last accepted pause
+    Timer _invincibleTimer;         // since the last accepted pause, for the 1.1 s window
+    Timer _collisionTimer;          // since the last accepted collision
+    Timer _crashTimer;              // since the crash began
+    bool _startedCrash;             // the crash has begun
+    bool _drawBeam;                 // the beam is shown
+    GLuint _beamTexture;            // texture of the beam
+    double _beamTextureTranslate;   // scroll of the beam texture along t
+    double _lastDistance;           // distance to the player at the previous step
+    int _currentDirection;          // direction chosen by the last step; −1 at first
+    int _aggressiveness;            // chase mode 1, 2 or 3
+    double _spinDegrees;            // spin about Y, 0..360
+};
+
+#endif

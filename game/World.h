@@ -1,0 +1,57 @@
+#ifndef VELMORAK_GAME_WORLD_H
+#define VELMORAK_GAME_WORLD_H
+
+#include <SDL_opengl.h>
+
+#include "Actor.h"
+#include "Duke.h"
+#include "Object.h"
+#include "SpaceShip.h"
+#include "Timer.h"
+
+// The one object that holds a match together: the arena (its static model,
+// radius 6.5 as its collision radius), the player and three ships, which it
+// creates afresh at every reset().
+//
+// Rules, once per frame in update(): more than 30 s since the set-up, the
+// player wins (1); a ship's catch, the ships win (2); otherwise the counter
+// is fed once a second, touching ships are paused and told, and every actor
+// acts and animates (−1).
+class World : public Object {
+public:
+    static World* getInstance();
+
+    void draw() override;  // backdrop, arena, actors, counter
+    virtual int update();  // −1 playing, 1 player wins, 2 ships win
+    virtual void reset();  // a new match: new player and ships
+    void doFinalAnimation(int winner);  // one frame of the closing animation
+
+    Actor* getPlayer1() { return _player1; }
+    SpaceShip* getShip1() { return _ship1; }
+    SpaceShip* getShip2() { return _ship2; }
+    SpaceShip* getShip3() { return _ship3; }
+    void setCaptured(bool t) { _captured = t; }
+
+protected:
+    void init();
+    void deinit();
+    void checkCollision();
+    void updatePlayersMovement();
+
+    Duke* _player1;          // owned
+    SpaceShip* _ship1;       // owned; aggressiveness 1
+    SpaceShip* _ship2;       // owned; aggressiveness 2
+    SpaceShip* _ship3;       // owned; aggressiveness 3
+    Timer _gameTimer;        // since the set-up of the match
+    Timer _updateTimer;      // since the counter was last fed
+    bool _captured;          // a ship caught the player in this match
+    GLuint _spaceTexture[1]; // the backdrop
+
+private:
+    World();
+    ~World() override;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+};
+
+#endif
