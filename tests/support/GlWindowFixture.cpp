@@ -15,11 +15,14 @@ bool open(std::string* why) {
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         failure = std::string("SDL video did not start: ") + SDL_GetError();
     } else {
-        std::atexit(SDL_Quit);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         if (SDL_SetVideoMode(1024, 768, 24, SDL_OPENGL) == nullptr) {
             failure = std::string("no 1024 x 768 OpenGL window: ") + SDL_GetError();
+        } else {
+            // Registered only now, after the OpenGL driver has loaded, so that
+            // SDL closes the context before the driver's own exit handlers run.
+            std::atexit(SDL_Quit);
         }
     }
     if (!failure.empty()) {
