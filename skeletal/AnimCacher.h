@@ -15,7 +15,8 @@ namespace rv {
 class AnimCacher {
 public:
     static AnimCacher* instance();
-    void release();
+    // Static, so that it can be called (and does nothing) when there is no cache.
+    static void release();
 
     // The cached animation for filename, or a freshly read one. A file that
     // cannot be opened throws the int 1 and caches nothing.

@@ -120,15 +120,16 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
     std::pmr::polymorphic_allocator<unsigned int> alloc(block.get());
 
     std::size_t droppedFaces = 0;
+    std::string endsEarly;  // where the file ended, if it did
     for (std::uint32_t s = 0; s < surfaceCount; ++s) {
         const std::string which = "surface " + std::to_string(s) + " of " + std::to_string(surfaceCount);
         std::uint32_t nameLength = 0;
         if (s >= surfaceRoom || !in.U32(nameLength)) {
-            SayEndsEarly(filename, "before " + which);
+            endsEarly = "before " + which;
             break;
         }
         if (nameLength > in.Left()) {
-            SayEndsEarly(filename, "in the texture name of " + which);
+            endsEarly = "in the texture name of " + which;
             break;
         }
         Surface& surface = surfaces[s];
@@ -141,7 +142,7 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
 
         std::uint32_t vertexCount = 0;
         if (!in.U32(vertexCount)) {
-            SayEndsEarly(filename, "before the vertex count of " + which);
+            endsEarly = "before the vertex count of " + which;
             break;
         }
         const std::size_t vertexRoom = std::min<std::size_t>(vertexCount, in.Left() / vertexBytes);
@@ -179,14 +180,14 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             surface.numVerts = static_cast<unsigned int>(vertexRoom);
         }
         if (vertexRoom < vertexCount) {
-            SayEndsEarly(filename, "in the vertices of " + which + " (" + std::to_string(vertexRoom) + " of " +
-                                       std::to_string(vertexCount) + " read)");
+            endsEarly = "in the vertices of " + which + " (" + std::to_string(vertexRoom) + " of " +
+                                       std::to_string(vertexCount) + " read)";
             break;
         }
 
         std::uint32_t faceCount = 0;
         if (!in.U32(faceCount)) {
-            SayEndsEarly(filename, "before the face count of " + which);
+            endsEarly = "before the face count of " + which;
             break;
         }
         const std::size_t faceRoom = std::min<std::size_t>(faceCount, in.Left() / 4);
@@ -216,14 +217,19 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             ++surface.numFaces;
         }
         if (!whole) {
-            SayEndsEarly(filename, "in the faces of " + which + " (" + std::to_string(read) + " of " +
-                                       std::to_string(faceCount) + " read)");
+            endsEarly = "in the faces of " + which + " (" + std::to_string(read) + " of " +
+                                       std::to_string(faceCount) + " read)";
             break;
         }
     }
+    // One line per file, whatever went wrong.
+    std::string dropped;
     if (droppedFaces != 0)
-        Say(filename + ": dropped " + std::to_string(droppedFaces) +
-            " faces with a vertex index past their surface's vertices");
+        dropped = "dropped " + std::to_string(droppedFaces) + " faces with a vertex index past their surface's vertices";
+    if (!endsEarly.empty())
+        SayEndsEarly(filename, endsEarly + (dropped.empty() ? "" : "; " + dropped));
+    else if (!dropped.empty())
+        Say(filename + ": " + dropped);
 }
 
 }  // namespace rv

@@ -19,7 +19,8 @@ namespace rv {
 class MeshCacher {
 public:
     static MeshCacher* instance();
-    void release();
+    // Static, so that it can be called (and does nothing) when there is no cache.
+    static void release();
 
     // The cached mesh for filename, or a freshly read one (fp is then given to
     // the reader; on a hit it is ignored). A file that cannot be opened throws
