@@ -52,7 +52,7 @@ endforeach()
 # required: installing before they exist fails instead of shipping a game
 # without data. The icons come from the same generator, from the game's art.
 set(VELMORAK_INSTALL_ASSETS OFF)
-if(VELMORAK_ASSETS AND EXISTS ${CMAKE_SOURCE_DIR}/tools/assetgen/CMakeLists.txt)
+if(VELMORAK_ASSETS AND TARGET velmorak_assets)
   set(VELMORAK_INSTALL_ASSETS ON)
 endif()
 
@@ -65,7 +65,7 @@ install(SCRIPT ${VELMORAK_STAGE_DIR}/InstallGenerated.cmake)
 if(VELMORAK_INSTALL_ASSETS)
   install(DIRECTORY ${VELMORAK_ASSET_DIR}/mesh ${VELMORAK_ASSET_DIR}/images ${VELMORAK_ASSET_DIR}/data
     DESTINATION ${VELMORAK_INSTALL_GAMEDATADIR})
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+  install(DIRECTORY ${VELMORAK_ICON_DIR}/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 endif()
 
 # Desktop integration, under the reverse-DNS id that AppStream asks for.
