@@ -1,0 +1,118 @@
+#include "AnimInspector.h"
+
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "ByteCursor.h"
+
+namespace {
+
+std::string str(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+using Matrix = float[16];
+
+}  // namespace
+
+Report AnimInspector::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_t& bones) {
+    Report r;
+    bones = 0;
+    ByteCursor in(bytes);
+    r.figure("file size", std::to_string(bytes.size()) + " bytes");
+    std::uint16_t word = 0;
+    if (!in.u16(word)) {
+        r.problem("truncated", "the file is shorter than its 2-byte header");
+        return r;
+    }
+    if (word == 0xFE00) {
+        r.problem("byte order", "the file starts 00 FE: big-endian, which the game does not read");
+        return r;
+    }
+    if (word != 0x00FE) {
+        r.problem("not an animation file", "it starts with bytes that are not FE 00");
+        return r;
+    }
+    std::uint32_t numFrames = 0, numBones = 0;
+    if (!in.u32(numFrames)) {
+        r.problem("truncated", "the file ends before its keyframe count");
+        return r;
+    }
+    r.figure("keyframes", std::to_string(numFrames));
+    if (numFrames == 0) {
+        r.problem("too few keyframes", "no keyframes: nothing to play");
+        return r;
+    }
+    if (!in.u32(numBones)) {
+        r.problem("truncated", "the file ends before its bone count");
+        return r;
+    }
+    r.figure("bones", std::to_string(numBones));
+    if (numBones == 0) {
+        r.problem("keyframes without bones", std::to_string(numFrames) + " keyframes of 0 bones: there is no root bone");
+        return r;
+    }
+    const std::uint64_t frameSize = 64ull * numBones;
+    std::uint32_t complete = numFrames;
+    if (!in.fits(numFrames, frameSize)) {
+        complete = static_cast<std::uint32_t>(in.left() / frameSize);
+        r.problem("truncated", std::to_string(numFrames) + " keyframes of " + std::to_string(numBones) + " bones need " +
+                                   std::to_string(numFrames * frameSize) + " bytes, " + std::to_string(in.left()) +
+                                   " left: only " + std::to_string(complete) + " complete keyframes");
+    }
+    bones = numBones;
+    if (complete < 2) r.problem("too few keyframes", std::to_string(complete) + " keyframe(s): the player needs at least 2");
+
+    std::vector<float> first(16ull * numBones), current(16ull * numBones);
+    double rootTravel[3] = {0, 0, 0};
+    float rootFirst[3] = {0, 0, 0};
+    for (std::uint32_t i = 0; i < complete; ++i) {
+        for (std::uint32_t j = 0; j < numBones; ++j)
+            for (int e = 0; e < 16; ++e) in.f32(current[16ull * j + e]);
+        for (std::uint32_t j = 0; j < numBones; ++j) {
+            const float* m = &current[16ull * j];
+            const std::string where = "keyframe " + std::to_string(i) + " bone " + std::to_string(j);
+            bool finite = true;
+            for (int e = 0; e < 16; ++e) finite = finite && std::isfinite(m[e]);
+            if (!finite) r.problem("not a number", where + " has an element that is not a finite number");
+            else if (m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1)
+                r.problem("matrix column 3", where + " has column 3 (" + str(m[3]) + ", " + str(m[7]) + ", " + str(m[11]) +
+                                                 ", " + str(m[15]) + "), not (0, 0, 0, 1)");
+        }
+        // The game takes the root's translation out of every bone.
+        const float rx = current[12], ry = current[13], rz = current[14];
+        if (i == 0) {
+            rootFirst[0] = rx, rootFirst[1] = ry, rootFirst[2] = rz;
+        } else {
+            rootTravel[0] = rx - rootFirst[0], rootTravel[1] = ry - rootFirst[1], rootTravel[2] = rz - rootFirst[2];
+        }
+        for (std::uint32_t j = 0; j < numBones; ++j) {
+            current[16ull * j + 12] -= rx;
+            current[16ull * j + 13] -= ry;
+            current[16ull * j + 14] -= rz;
+        }
+        if (i == 0) first = current;
+    }
+    if (complete >= 2) {
+        double worst = 0;
+        std::uint32_t worstBone = 0;
+        for (std::uint32_t j = 0; j < numBones; ++j)
+            for (int e = 0; e < 16; ++e) {
+                const double d = std::fabs(static_cast<double>(current[16ull * j + e]) - first[16ull * j + e]);
+                if (!(d <= worst)) {
+                    worst = d;
+                    worstBone = j;
+                }
+            }
+        if (!(worst <= kLoopTolerance))
+            r.problem("loop does not close", "keyframe " + std::to_string(complete - 1) + " differs from keyframe 0 by " +
+                                                 str(worst) + " (bone " + std::to_string(worstBone) + ")");
+        r.figure("length", str((complete - 1) / 15.0) + " s at 15 keyframes per second");
+        r.figure("root travel", "(" + str(rootTravel[0]) + ", " + str(rootTravel[1]) + ", " + str(rootTravel[2]) + ")");
+    }
+    if (in.left() > 0) r.note(std::to_string(in.left()) + " bytes after the last keyframe, which the game ignores");
+    return r;
+}
