@@ -65,6 +65,9 @@ Report AnimInspector::inspect(const std::vector<std::uint8_t>& bytes, std::uint3
     }
     bones = numBones;
     if (complete < 2) r.problem("too few keyframes", std::to_string(complete) + " keyframe(s): the player needs at least 2");
+    if (complete == 0) return r;
+    // From here on one keyframe is known to fit in the file, so its bone
+    // count is bounded by the file's size.
 
     std::vector<float> first(16ull * numBones), current(16ull * numBones);
     double rootTravel[3] = {0, 0, 0};

@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         print(in.path, "animation", r, quiet);
         problems = problems || !r.clean();
         if (skeleton.empty() && b > 0) {
-            if (bones >= 0 && bones != static_cast<long>(b))
+            if (!quiet && bones >= 0 && bones != static_cast<long>(b))
                 std::cout << in.path << ": note: " << b << " bones where an earlier animation has " << bones << "\n";
             if (bones < 0 || static_cast<long>(b) < bones) bones = b;
         }
