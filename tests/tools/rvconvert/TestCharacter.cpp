@@ -157,22 +157,28 @@ std::unique_ptr<aiScene> sceneFromCharacter(const TestCharacter& ch) {
             mesh->mFaces[f].mIndices = new unsigned[indices.size()];
             std::memcpy(mesh->mFaces[f].mIndices, indices.data(), indices.size() * sizeof(unsigned));
         }
-        // One bone per influence slot that this surface uses.
+        // One bone per skeleton bone that this surface's vertices use; the
+        // first surface names every bone of the skeleton, as a modelling
+        // tool's skin lists all its joints, weighted or not.
         std::vector<aiBone*> bones;
-        for (std::size_t k = 0; k < ch.mesh.influences.size(); ++k) {
+        for (unsigned b = 0; b < numBones && !ch.mesh.influences.empty(); ++b) {
             std::vector<aiVertexWeight> weights;
-            for (unsigned v = 0; v < numVerts; ++v)
-                if (k < surface.vertices[v].weights.size() && surface.vertices[v].weights[k] != 0.0f)
-                    weights.emplace_back(v, surface.vertices[v].weights[k]);
-            if (weights.empty()) continue;
+            for (std::size_t k = 0; k < ch.mesh.influences.size(); ++k) {
+                if (ch.mesh.influences[k] != b) continue;
+                for (unsigned v = 0; v < numVerts; ++v)
+                    if (k < surface.vertices[v].weights.size() && surface.vertices[v].weights[k] != 0.0f)
+                        weights.emplace_back(v, surface.vertices[v].weights[k]);
+            }
+            if (weights.empty() && s > 0) continue;
             auto* bone = new aiBone;
-            const unsigned b = ch.mesh.influences[k];
             bone->mName = aiString(ch.boneNames[b]);
             aiMatrix4x4 offset = ch.bindGlobals[b];
             bone->mOffsetMatrix = offset.Inverse();
             bone->mNumWeights = static_cast<unsigned>(weights.size());
-            bone->mWeights = new aiVertexWeight[weights.size()];
-            std::copy(weights.begin(), weights.end(), bone->mWeights);
+            if (!weights.empty()) {
+                bone->mWeights = new aiVertexWeight[weights.size()];
+                std::copy(weights.begin(), weights.end(), bone->mWeights);
+            }
             bones.push_back(bone);
         }
         mesh->mNumBones = static_cast<unsigned>(bones.size());
