@@ -1,7 +1,21 @@
 #include "HudInGame.h"
 
 #include <iostream>
+#include <limits>
 #include <sstream>
+
+namespace {
+
+// time truncated towards zero. Values beyond int (and NaN) would make the
+// conversion undefined, so they saturate (NaN reads 0).
+int wholeSeconds(float time) {
+    if (!(time == time)) return 0;
+    if (time >= 2147483648.0f) return std::numeric_limits<int>::max();
+    if (time <= -2147483648.0f) return std::numeric_limits<int>::min();
+    return static_cast<int>(time);
+}
+
+}  // namespace
 
 HudInGame* HudInGame::getInstance() {
     static HudInGame instance;
@@ -33,7 +47,7 @@ void HudInGame::update(float time) {
         _counterTexture[0] = 0;
     }
     std::ostringstream text;
-    text << static_cast<int>(time);
+    text << wholeSeconds(time);
 
     const SDL_Color green = {0, 255, 0, 0};
     SDL_Surface* surface =

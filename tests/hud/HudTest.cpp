@@ -290,7 +290,9 @@ TEST_F(GlWindowFixture, CounterShowsTheWholeSecondsFromItsFixedCorner) {
         float time;
         const char* text;
     } cases[] = {{29.7f, "29"}, {30.0f, "30"}, {0.4f, "0"}, {-0.4f, "0"}, {-0.5f, "0"},
-                 {-1.2f, "-1"}, {-1.5f, "-1"}, {7.99f, "7"}, {-123456.0f, "-123456"}};
+                 {-1.2f, "-1"}, {-1.5f, "-1"}, {7.99f, "7"}, {-123456.0f, "-123456"},
+                 // beyond int: saturated rather than undefined
+                 {3e9f, "2147483647"}, {-3e9f, "-2147483648"}};
     HudInGame* counter = HudInGame::getInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.time);
