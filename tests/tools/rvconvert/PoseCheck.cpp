@@ -41,7 +41,13 @@ PosedModel poseAt(const std::string& meshFile, const std::string& animFile, unsi
     const rv::Mesh& pose = model.pose(0);
     for (unsigned s = 0; s < bind.numSurfaces; ++s) {
         auto& out = posed[baseName(bind.surfaces[s].texturename)];
+        // Only vertices that a face draws: exporters drop the others.
+        std::vector<bool> drawn(bind.surfaces[s].numVerts, false);
+        for (unsigned f = 0; f < bind.surfaces[s].numFaces; ++f)
+            for (unsigned i = 0; i < bind.surfaces[s].faces[f].numIndices; ++i)
+                drawn[bind.surfaces[s].faces[f].indices[i]] = true;
         for (unsigned v = 0; v < bind.surfaces[s].numVerts; ++v) {
+            if (!drawn[v]) continue;
             const rv::SuperVertex& b = bind.surfaces[s].superVerts[v];
             const rv::SuperVertex& p = pose.surfaces[s].superVerts[v];
             PosedVertex pv{{b.x, b.y, b.z}, {b.u, b.v}, {p.x, p.y, p.z}, {p.a, p.b, p.c}};

@@ -21,7 +21,8 @@ struct PosedVertex {
 using PosedModel = std::map<std::string, std::vector<PosedVertex>>;
 
 // The pose that rv::Model skins for keyframe `keyframe` (1 .. numFrames - 1)
-// of the animation file, every bone driven by that animation.
+// of the animation file, every bone driven by that animation; vertices that
+// no face uses are left out.
 PosedModel poseAt(const std::string& meshFile, const std::string& animFile, unsigned keyframe);
 
 // "" when every vertex of `expected` has a vertex in the same surface of

@@ -29,6 +29,18 @@ void exportScene(const TestCharacter& ch, const std::string& formatId, const std
     ASSERT_EQ(exporter.Export(scene.get(), formatId, path), AI_SUCCESS) << exporter.GetErrorString();
 }
 
+// rvinfo, the game's file inspector, finds nothing wrong with the files.
+void expectRvinfoFindsNoProblem(const std::vector<std::string>& files) {
+#ifdef RVINFO_PATH
+    std::vector<std::string> args = {"--quiet"};
+    args.insert(args.end(), files.begin(), files.end());
+    const ToolResult run = runProgram(RVINFO_PATH, args);
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+#else
+    (void)files;
+#endif
+}
+
 // Compares the poses of every clip at its first, middle and last keyframe.
 void expectSamePoses(const TestCharacter& ch, const std::string& originalDir, const std::string& convertedDir,
                      const std::string& stem) {
@@ -67,6 +79,7 @@ TEST_P(RoundTrip, SkinnedPosesOfEveryClipComeBack) {
     const ToolResult run = runConverter({model, "-o", dir / "out/Tube.rvm"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectSamePoses(ch, dir.path(), dir / "out", "Tube");
+    expectRvinfoFindsNoProblem({dir / "out/Tube.rvm", dir / "out/Tube_Walk.rva", dir / "out/Tube_Wave.rva"});
 
     EXPECT_EQ(readText(dir / "out/images/skin.png"), "the skin image");
     EXPECT_NE(run.err.find("cloth.tga"), std::string::npos) << run.err;
@@ -124,6 +137,9 @@ TEST(RoundTripGameCharacter, DukeComesBackWithItsFourClips) {
                                          "--clip", "Still", "--clip", "Walk", "--clip", "Dance", "--clip", "Cry"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectSamePoses(ch, meshDir, dir / "mesh", "Duke");
+    std::vector<std::string> files = {dir / "mesh/Duke.rvm"};
+    for (const TestClip& clip : clips) files.push_back(dir / ("mesh/Duke_" + clip.name + ".rva"));
+    expectRvinfoFindsNoProblem(files);
 }
 
 }  // namespace

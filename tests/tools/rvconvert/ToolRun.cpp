@@ -10,6 +10,10 @@
 #include <unistd.h>
 
 ToolResult runConverter(const std::vector<std::string>& args, const std::string& workDir) {
+    return runProgram(RVCONVERT_PATH, args, workDir);
+}
+
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workDir) {
     ScratchDir capture;
     const std::string outPath = capture / "stdout", errPath = capture / "stderr";
     const pid_t child = fork();
@@ -20,15 +24,15 @@ ToolResult runConverter(const std::vector<std::string>& args, const std::string&
         dup2(out, 1);
         dup2(err, 2);
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(RVCONVERT_PATH));
+        argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(RVCONVERT_PATH, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     ToolResult result;
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child) throw std::runtime_error("cannot run rvconvert");
+    if (child < 0 || waitpid(child, &status, 0) != child) throw std::runtime_error("cannot run " + program);
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     result.crashed = WIFSIGNALED(status);
     result.out = readText(outPath);

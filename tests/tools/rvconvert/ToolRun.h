@@ -13,7 +13,10 @@ struct ToolResult {
     std::string out, err;
 };
 
-// Runs rvconvert with the given arguments in the given working folder.
+// Runs a program with the given arguments in the given working folder.
+ToolResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& workDir = ".");
+// Runs rvconvert likewise.
 ToolResult runConverter(const std::vector<std::string>& args, const std::string& workDir = ".");
 
 // Lines of a text, without their line ends.
