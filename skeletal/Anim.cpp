@@ -36,12 +36,12 @@ Anim::~Anim() {
 }
 
 void Anim::Read(const std::string& filename) {
-    std::vector<unsigned char> bytes;
+    ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }
-    ByteReader in(bytes.data(), bytes.size());
+    ByteReader in(bytes.data.get(), bytes.size);
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != 0x00FE) {
@@ -83,8 +83,7 @@ void Anim::Read(const std::string& filename) {
         frame.bones = new Matrix[boneCount];
         const unsigned char* p = in.Take(frameBytes);
         for (std::size_t j = 0; j < boneCount; ++j)
-            for (int e = 0; e < 16; ++e)
-                frame.bones[j].matrix[e / 4][e % 4] = ByteReader::LoadF32(p + kMatrixBytes * j + 4 * e);
+            ByteReader::LoadF32s(&frame.bones[j].matrix[0][0], p + kMatrixBytes * j, 16);
         if (i >= 1)
             frames[i - 1].keyframeVelocity = Translation(frame.bones[0]) - Translation(frames[i - 1].bones[0]);
         if (i == count - 1)

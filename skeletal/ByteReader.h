@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace rv {
 
@@ -59,8 +59,23 @@ public:
         return f;
     }
 
-    // Reads the whole of a file into bytes. False when it cannot be opened.
-    static bool ReadFile(const std::string& filename, std::vector<unsigned char>& bytes);
+    // n consecutive f32 fields.
+    static void LoadF32s(float* out, const unsigned char* p, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n != 0) std::memcpy(out, p, 4 * n);  // the file's order is the machine's
+#else
+        for (std::size_t i = 0; i < n; ++i) out[i] = LoadF32(p + 4 * i);
+#endif
+    }
+
+    // The whole content of a file.
+    struct File {
+        std::unique_ptr<unsigned char[]> data;
+        std::size_t size = 0;
+    };
+
+    // Reads the whole of a file. False when it cannot be opened.
+    static bool ReadFile(const std::string& filename, File& file);
 
 private:
     const unsigned char* cur;

@@ -13,8 +13,8 @@ public:
     unsigned int numIndices;
     unsigned int* indices;
 
-    Face();  // no corners, indices null
-    ~Face();
+    Face() : numIndices(0), indices(nullptr) {}  // no corners; inline, made by the ten thousand
+    ~Face() { delete[] indices; }
 
     Face(const Face&) = delete;
     Face& operator=(const Face&) = delete;

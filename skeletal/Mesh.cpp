@@ -28,6 +28,7 @@ namespace {
 
 const std::size_t kVertexFloats = 8;  // x y z a b c u v
 const std::size_t kMinSurfaceBytes = 12;  // nameLength, numVerts, numFaces
+const std::size_t kInlineSlots = 64;      // influence counts whose nonzeros are gathered on the stack
 
 void Say(const std::string& line) {
     std::cout << line << std::endl;
@@ -81,12 +82,12 @@ void Mesh::scaleto(const Mesh& cp) {
 }
 
 void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
-    std::vector<unsigned char> bytes;
+    ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }
-    ByteReader in(bytes.data(), bytes.size());
+    ByteReader in(bytes.data.get(), bytes.size);
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != 0x00FF) {
@@ -150,32 +151,39 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             surface.superVerts = new SuperVertex[vertexRoom];
             float* weights = nullptr;
             if (n != 0) weights = static_cast<float*>(block->allocate(vertexRoom * n * sizeof(float), alignof(float)));
+            unsigned int slots[kInlineSlots];
             for (std::size_t v = 0; v < vertexRoom; ++v) {
                 SuperVertex& sv = surface.superVerts[v];
                 const unsigned char* p = in.Take(vertexBytes);
-                sv.x = ByteReader::LoadF32(p + 0);
-                sv.y = ByteReader::LoadF32(p + 4);
-                sv.z = ByteReader::LoadF32(p + 8);
-                sv.a = ByteReader::LoadF32(p + 12);
-                sv.b = ByteReader::LoadF32(p + 16);
-                sv.c = ByteReader::LoadF32(p + 20);
-                sv.u = ByteReader::LoadF32(p + 24);
-                sv.v = ByteReader::LoadF32(p + 28);
+                float fields[kVertexFloats];
+                ByteReader::LoadF32s(fields, p, kVertexFloats);
+                sv.x = fields[0];
+                sv.y = fields[1];
+                sv.z = fields[2];
+                sv.a = fields[3];
+                sv.b = fields[4];
+                sv.c = fields[5];
+                sv.u = fields[6];
+                sv.v = fields[7];
                 if (n == 0) continue;
                 float* w = weights + v * n;
-                std::size_t used = 0;
-                for (std::size_t k = 0; k < n; ++k) {
-                    w[k] = ByteReader::LoadF32(p + 32 + 4 * k);
-                    if (w[k] != 0.0f) ++used;  // NaN counts, -0.0 does not
-                }
+                ByteReader::LoadF32s(w, p + 4 * kVertexFloats, n);
                 sv.weights = w;
                 // Rebuild the (still empty) list over the block, then fill it
-                // with one exact-size allocation.
+                // with one exact-size allocation. NaN counts, -0.0 does not.
                 sv.nonzeros.~vector();
                 new (&sv.nonzeros) std::pmr::vector<unsigned int>(alloc);
-                sv.nonzeros.reserve(used);
-                for (std::size_t k = 0; k < n; ++k)
-                    if (w[k] != 0.0f) sv.nonzeros.push_back(static_cast<unsigned int>(k));
+                if (n <= kInlineSlots) {
+                    std::size_t used = 0;
+                    for (std::size_t k = 0; k < n; ++k) {  // no branch on the weights' values
+                        slots[used] = static_cast<unsigned int>(k);
+                        used += w[k] != 0.0f;
+                    }
+                    sv.nonzeros.assign(slots, slots + used);
+                } else {
+                    for (std::size_t k = 0; k < n; ++k)
+                        if (w[k] != 0.0f) sv.nonzeros.push_back(static_cast<unsigned int>(k));
+                }
             }
             surface.numVerts = static_cast<unsigned int>(vertexRoom);
         }
@@ -190,31 +198,45 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             endsEarly = "before the face count of " + which;
             break;
         }
-        const std::size_t faceRoom = std::min<std::size_t>(faceCount, in.Left() / 4);
-        if (faceRoom != 0) surface.faces = new Face[faceRoom];
-        std::size_t read = 0;
+        // First pass: how far the face records go, and which of them are
+        // whole and in range; then one array of faces and one of indices.
+        std::size_t read = 0, kept = 0, keptIndices = 0;
         bool whole = true;
-        for (; read < faceCount; ++read) {
+        {
+            ByteReader scan = in;
+            for (; read < faceCount; ++read) {
+                std::uint32_t corners = 0;
+                if (!scan.U32(corners) || corners > scan.Left() / 4) {
+                    whole = false;
+                    break;
+                }
+                const unsigned char* p = scan.Take(4 * static_cast<std::size_t>(corners));
+                std::uint32_t highest = 0;
+                for (std::uint32_t i = 0; i < corners; ++i) highest = std::max(highest, ByteReader::Load32(p + 4 * i));
+                if (corners != 0 && highest >= surface.numVerts) continue;
+                ++kept;
+                keptIndices += corners;
+            }
+        }
+        droppedFaces += read - kept;
+        if (kept != 0) surface.faces = new Face[kept];
+        unsigned int* indices = nullptr;
+        if (keptIndices != 0)
+            indices = static_cast<unsigned int*>(block->allocate(keptIndices * sizeof(unsigned int), alignof(unsigned int)));
+        for (std::size_t f = 0; f < read; ++f) {
             std::uint32_t corners = 0;
-            if (read >= faceRoom || !in.U32(corners) || corners > in.Left() / 4) {
-                whole = false;
-                break;
-            }
+            in.U32(corners);
             const unsigned char* p = in.Take(4 * static_cast<std::size_t>(corners));
-            bool inRange = true;
-            for (std::uint32_t i = 0; i < corners && inRange; ++i)
-                inRange = ByteReader::Load32(p + 4 * i) < surface.numVerts;
-            if (!inRange) {
-                ++droppedFaces;
-                continue;
-            }
-            Face& face = surface.faces[surface.numFaces];
-            if (corners != 0) {
-                face.indices = static_cast<unsigned int*>(block->allocate(corners * sizeof(unsigned int), alignof(unsigned int)));
-                for (std::uint32_t i = 0; i < corners; ++i) face.indices[i] = ByteReader::Load32(p + 4 * i);
-            }
+            std::uint32_t highest = 0;
+            for (std::uint32_t i = 0; i < corners; ++i) highest = std::max(highest, ByteReader::Load32(p + 4 * i));
+            if (corners != 0 && highest >= surface.numVerts) continue;
+            Face& face = surface.faces[surface.numFaces++];
             face.numIndices = corners;
-            ++surface.numFaces;
+            if (corners != 0) {
+                face.indices = indices;
+                for (std::uint32_t i = 0; i < corners; ++i) indices[i] = ByteReader::Load32(p + 4 * i);
+                indices += corners;
+            }
         }
         if (!whole) {
             endsEarly = "in the faces of " + which + " (" + std::to_string(read) + " of " +

@@ -25,8 +25,10 @@ public:
     float* weights;
     std::pmr::vector<unsigned int> nonzeros;
 
-    SuperVertex();  // all floats 0, weights null, nonzeros empty
-    ~SuperVertex();
+    // All floats 0, weights null, nonzeros empty. Inline: a mesh makes and
+    // destroys tens of thousands of them at a time.
+    SuperVertex() : x(0.0f), y(0.0f), z(0.0f), a(0.0f), b(0.0f), c(0.0f), u(0.0f), v(0.0f), weights(nullptr) {}
+    ~SuperVertex() { delete[] weights; }
 
     SuperVertex(const SuperVertex&) = delete;             // weights is an owning pointer
     SuperVertex& operator=(const SuperVertex&) = delete;
