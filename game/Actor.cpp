@@ -61,8 +61,10 @@ void Actor::handleInput() {
         else direction = y < 0 ? 5 : (y == 0 ? 2 : 7);
     }
 
-    const bool up = keyState[_keyUp], down = keyState[_keyDown];
-    const bool left = keyState[_keyLeft], right = keyState[_keyRight];
+    // A key code outside SDL's key array counts as a key that is up.
+    auto held = [keyState](int key) { return key >= 0 && key < SDLK_LAST && keyState[key] != 0; };
+    const bool up = held(_keyUp), down = held(_keyDown);
+    const bool left = held(_keyLeft), right = held(_keyRight);
     // Any key overrides the joystick; up beats down, left beats right.
     if (up && left) direction = 5;
     else if (up && right) direction = 4;

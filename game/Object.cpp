@@ -84,6 +84,10 @@ void Object::removeObject(long id) {
 
 void Object::loadMesh(std::string filename) {
     if (!_ufTexture) _ufTexture = new UserFunctionTexture();
+    // A second load replaces the model (and its actions) rather than leaking it.
+    delete _mesh;
+    _animations.clear();
+    _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::STATIC, _ufTexture);
     if (!_mesh) {
         std::cerr << "Error Loading mesh: " << filename << std::endl;
@@ -96,6 +100,10 @@ void Object::loadMesh(std::string filename) {
 void Object::loadMesh(std::string filename, std::vector<std::string> animationNames,
                       std::vector<int> animations) {
     if (!_ufTexture) _ufTexture = new UserFunctionTexture();
+    // A second load replaces the model (and its actions) rather than leaking it.
+    delete _mesh;
+    _animations.clear();
+    _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::DEFORMABLE, _ufTexture);
     if (!_mesh) {
         std::cerr << "Error Loading mesh: " << filename << std::endl;

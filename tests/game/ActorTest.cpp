@@ -72,6 +72,11 @@ TEST_F(ActorTest, OwnKeysReplaceTheArrows) {
     gametest::setKey(SDLK_d, true);
     actor.update();
     EXPECT_EQ(actor.last, 3);
+
+    // Codes outside SDL's key array read as keys that are up.
+    actor.setKeys(-1, SDLK_LAST, 100000, SDLK_d);
+    actor.update();
+    EXPECT_EQ(actor.last, 3);
 }
 
 TEST_F(ActorTest, JoystickCountsBySignAndAnyKeyOverridesIt) {

@@ -128,6 +128,15 @@ TEST_F(ObjectTest, SkinnedLoadMapsActionIdsAndTheFirstAnimationDrives) {
     o.add("mesh/Ramp.rva", ANIMATION_CRY);  // drives at once
     EXPECT_EQ(o.actions()[ANIMATION_CRY], 2u);
     EXPECT_EQ(boneMark(&o), 1.0f);
+
+    // Loading again replaces the model and its actions.
+    o.loadSkinned("mesh/Probe.rvm", {"mesh/Mark3.rva"}, {ANIMATION_DANCE});
+    const std::map<int, unsigned int> replaced = {{ANIMATION_DANCE, 0u}};
+    EXPECT_EQ(o.actions(), replaced);
+    EXPECT_EQ(boneMark(&o), 3.0f);
+    o.loadStatic("mesh/Probe.rvm");
+    EXPECT_TRUE(o.actions().empty());
+    EXPECT_FALSE(o.*ObjectAccess::dynamic());
 }
 
 TEST_F(ObjectTest, StaticModelIgnoresActionsAndAnimationSteps) {
