@@ -68,6 +68,30 @@ public:
 #endif
     }
 
+    // n consecutive u32 fields.
+    static void Load32s(std::uint32_t* out, const unsigned char* p, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n != 0) std::memcpy(out, p, 4 * n);
+#else
+        for (std::size_t i = 0; i < n; ++i) out[i] = Load32(p + 4 * i);
+#endif
+    }
+
+    // The largest of n consecutive u32 fields (0 when n is 0).
+    static std::uint32_t Max32(const unsigned char* p, std::size_t n) {
+        std::uint32_t highest = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            std::uint32_t v;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            std::memcpy(&v, p + 4 * i, 4);
+#else
+            v = Load32(p + 4 * i);
+#endif
+            highest = v > highest ? v : highest;
+        }
+        return highest;
+    }
+
     // The whole content of a file.
     struct File {
         std::unique_ptr<unsigned char[]> data;

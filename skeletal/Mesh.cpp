@@ -211,9 +211,7 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
                     break;
                 }
                 const unsigned char* p = scan.Take(4 * static_cast<std::size_t>(corners));
-                std::uint32_t highest = 0;
-                for (std::uint32_t i = 0; i < corners; ++i) highest = std::max(highest, ByteReader::Load32(p + 4 * i));
-                if (corners != 0 && highest >= surface.numVerts) continue;
+                if (corners != 0 && ByteReader::Max32(p, corners) >= surface.numVerts) continue;
                 ++kept;
                 keptIndices += corners;
             }
@@ -227,14 +225,12 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             std::uint32_t corners = 0;
             in.U32(corners);
             const unsigned char* p = in.Take(4 * static_cast<std::size_t>(corners));
-            std::uint32_t highest = 0;
-            for (std::uint32_t i = 0; i < corners; ++i) highest = std::max(highest, ByteReader::Load32(p + 4 * i));
-            if (corners != 0 && highest >= surface.numVerts) continue;
+            if (corners != 0 && ByteReader::Max32(p, corners) >= surface.numVerts) continue;
             Face& face = surface.faces[surface.numFaces++];
             face.numIndices = corners;
             if (corners != 0) {
                 face.indices = indices;
-                for (std::uint32_t i = 0; i < corners; ++i) indices[i] = ByteReader::Load32(p + 4 * i);
+                ByteReader::Load32s(indices, p, corners);
                 indices += corners;
             }
         }
