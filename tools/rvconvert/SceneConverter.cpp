@@ -14,7 +14,7 @@ namespace rvconvert {
 namespace {
 
 constexpr unsigned kMaxDepth = 1000;          // deeper trees are broken, not characters
-constexpr double kMaxClipSeconds = 3600.0;    // an hour of keyframes is surely a broken file
+constexpr double kMaxClipSeconds = 600.0;     // ten minutes of one loop is surely a broken file
 constexpr unsigned kMaxWeightsPerVertex = 4;
 
 [[noreturn]] void fail(const std::string& message) { throw std::runtime_error(message); }
@@ -496,36 +496,49 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
                                            "the skeleton node above their mesh");
     }
 
-    // Bone indices in tree order; merge weightless bones when there are too many.
+    // Bone indices in tree order; merge weightless bones when there are too
+    // many. The game takes bone 0's translation out of every bone of every
+    // keyframe: a root that carries weights (a hip, say) moves the mesh, so it
+    // gets a fixed bone in front of it that the game's root handling leaves
+    // alone. An unweighted root stays bone 0; its motion is the travel that
+    // the game removes.
     std::vector<int> boneOfNode(tree.nodes.size(), -1);
-    std::vector<int> boneNodes;
+    std::vector<int> boneNodes;  // node of each bone; -1 for the fixed root
     if (model.skinned) {
+        const bool fixedRoot = used[root];
+        if (fixedRoot) boneNodes.push_back(-1);
         std::vector<int> all;
         for (std::size_t n = 0; n < tree.nodes.size(); ++n)
             if (inSkeleton[n]) all.push_back(static_cast<int>(n));
-        if (all.size() > kMaxBones) {
+        const std::size_t total = all.size() + (fixedRoot ? 1 : 0);
+        if (total > kMaxBones) {
             unsigned weighted = 0;
             for (int n : all) weighted += used[n] ? 1 : 0;
-            const unsigned kept = weighted + (used[root] ? 0 : 1);
+            const unsigned kept = weighted + 1;  // the weighted bones and a root
             if (kept > kMaxBones)
                 fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
                      std::to_string(kMaxBones));
             for (int n : all)
                 if (n == root || used[n]) boneNodes.push_back(n);
-            warnings.push_back("the skeleton has " + std::to_string(all.size()) + " bones; the " +
-                               std::to_string(all.size() - boneNodes.size()) +
+            warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
+                               std::to_string(total - boneNodes.size()) +
                                " without weights were merged into their parents");
         } else {
-            boneNodes = all;
+            boneNodes.insert(boneNodes.end(), all.begin(), all.end());
         }
         for (std::size_t b = 0; b < boneNodes.size(); ++b) {
-            boneOfNode[boneNodes[b]] = static_cast<int>(b);
-            model.boneNames.push_back(tree.nodes[boneNodes[b]]->mName.C_Str());
-            if (!hasBind[boneNodes[b]]) {
-                aiMatrix4x4 inverse = rest[boneNodes[b]];
+            const int node = boneNodes[b];
+            if (node < 0) {
+                model.boneNames.push_back("origin");
+                continue;
+            }
+            boneOfNode[node] = static_cast<int>(b);
+            model.boneNames.push_back(tree.nodes[node]->mName.C_Str());
+            if (!hasBind[node]) {
+                aiMatrix4x4 inverse = rest[node];
                 if (std::fabs(inverse.Determinant()) < 1e-12)
                     fail("node '" + model.boneNames.back() + "' has a degenerate transform");
-                bindInverse[boneNodes[b]] = inverse.Inverse();
+                bindInverse[node] = inverse.Inverse();
             }
         }
     }
@@ -613,7 +626,7 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
             sampler.setClip(clip, warnings);
             const double seconds = (sampler.endTicks() - sampler.startTicks()) / ticksPerSecond(clip);
             if (!(seconds <= kMaxClipSeconds))
-                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) + " s; longer than an hour is taken for a broken file");
+                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) + " s; longer than ten minutes is taken for a broken file");
             const unsigned frames = keyframeCount(seconds);
             if (frames < 2)
                 fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
@@ -629,7 +642,9 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
                 const std::vector<aiMatrix4x4> pose = sampler.sample(t);
                 std::vector<rvformat::Matrix16> frame;
                 frame.reserve(boneNodes.size());
-                for (int node : boneNodes) frame.push_back(toGame(toModel * pose[node] * bindInverse[node] * fromModel));
+                for (int node : boneNodes)
+                    frame.push_back(node < 0 ? rvformat::identity()
+                                             : toGame(toModel * pose[node] * bindInverse[node] * fromModel));
                 out.anim.frames.push_back(std::move(frame));
             }
             out.anim.frames.push_back(out.anim.frames.front());  // the closing keyframe repeats the first pose

@@ -11,10 +11,12 @@
 //     instances. A model is skinned when a mesh has bones (unless a static
 //     model is asked for); otherwise it is static and carries no clips.
 //  3. Skeleton: the nodes that skin the meshes, their nearest common
-//     ancestor as bone 0 (the game keeps bone 0 at the origin and takes its
-//     motion as the character's travel), and every node between them, in
-//     tree order. More than 49 bones: bones that carry no weight are merged
-//     into their parents; still more than 49 is refused.
+//     ancestor as the root, and every node between them, in tree order. The
+//     game keeps bone 0 at the origin and takes its motion as the
+//     character's travel: an unweighted root is bone 0; a root that carries
+//     weights gets a fixed bone 0 ("origin") in front of it, so that its
+//     motion stays in the pose. More than 49 bones: bones that carry no
+//     weight are merged into their parents; still more than 49 is refused.
 //  4. Mesh: one surface per material, in order of first use; positions and
 //     normals in model space after the up/facing turn and the scale; at most
 //     four weights per vertex, the largest, renormalised to 1; influence
@@ -67,7 +69,7 @@ struct TextureSource {
 
 struct ConvertedModel {
     rvformat::MeshData mesh;
-    std::vector<std::string> boneNames;  // bone i's node name
+    std::vector<std::string> boneNames;  // bone i's node name ("origin" for a fixed root)
     std::vector<ConvertedClip> clips;
     std::vector<TextureSource> textures;
     std::vector<std::string> warnings;   // one line each, without the file name

@@ -11,6 +11,7 @@
 #include "SceneConverter.h"
 #include "TestCharacter.h"
 #include "TextureExporter.h"
+#include "PoseCheck.h"
 #include "ToolRun.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST(SceneConverterSkeleton, BonesFollowTheTreeWithTheCommonAncestorFirst) {
     const ConvertedModel model = convert(*scene);
     EXPECT_TRUE(model.skinned);
     EXPECT_EQ(model.boneNames, (std::vector<std::string>{"root", "hip", "knee"}));
-    EXPECT_EQ(model.mesh.influences, (std::vector<std::uint32_t>{0, 1, 2}));
+    EXPECT_EQ(model.mesh.influences, (std::vector<std::uint32_t>{1, 2}));  // the root carries no weight
     ASSERT_EQ(model.clips.size(), 2u);
     EXPECT_EQ(model.clips[0].anim.numBones, 3u);
 }
@@ -184,10 +185,37 @@ TEST(SceneConverterWeights, AVertexWithoutWeightFollowsTheSkeletonRoot) {
     const auto scene = sceneFromCharacter(ch);
     const ConvertedModel model = convert(*scene);
     EXPECT_TRUE(mentions(model.warnings, "1 skinned vertices had no weight"));
+    const auto& w = model.mesh.surfaces[0].vertices[5].weights;
     float sum = 0;
-    for (float w : model.mesh.surfaces[0].vertices[5].weights) sum += w;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+        sum += w[k];
+        if (w[k] != 0.0f) {
+            EXPECT_EQ(model.boneNames[model.mesh.influences[k]], "root");
+        }
+    }
     EXPECT_EQ(sum, 1.0f);  // never skinned to the origin
-    EXPECT_EQ(model.mesh.surfaces[0].vertices[5].weights[0], 1.0f);  // slot 0 is bone 0, the root
+}
+
+TEST(SceneConverterSkeleton, AWeightedRootKeepsItsMotionInTheGame) {
+    // The root carries the bottom ring: its bob and sway are part of the pose.
+    // The game takes bone 0's translation out of every keyframe, so the
+    // converted skeleton needs a fixed bone 0 in front of the root.
+    TestCharacter ch = makeTubeCharacter();
+    for (int v = 0; v < 6; ++v) ch.mesh.surfaces[0].vertices[v].weights = {0.5f, 0.5f, 0.0f};
+    const auto scene = sceneFromCharacter(ch);
+    const ConvertedModel model = convert(*scene);
+    EXPECT_EQ(model.boneNames, (std::vector<std::string>{"origin", "root", "hip", "knee"}));
+    for (const auto& frame : model.clips[0].anim.frames) EXPECT_EQ(frame[0], rvformat::identity());
+
+    ScratchDir dir;
+    ASSERT_TRUE(rvformat::writeFile(dir / "m.rvm", rvformat::encodeMesh(model.mesh)));
+    ASSERT_TRUE(rvformat::writeFile(dir / "m.rva", rvformat::encodeAnim(model.clips[0].anim)));
+    for (unsigned k : {4u, 12u}) {
+        const PosedModel posed = poseAt(dir / "m.rvm", dir / "m.rva", k);
+        const PosedVertex& bottom = posed.at("skin.png").at(2);
+        const aiVector3D want = skin(ch.mesh, ch.mesh.surfaces[0].vertices[2], ch.clips[0].anim, k);
+        expectNear(aiVector3D(bottom.pos[0], bottom.pos[1], bottom.pos[2]), want);
+    }
 }
 
 TEST(SceneConverterWeights, AnUnskinnedMeshUnderABoneMovesRigidlyWithIt) {
@@ -562,7 +590,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "weighs vertex 999"},
         BrokenCase{"NaNPosition", [](aiScene& s) { s.mMeshes[0]->mVertices[2].y = std::nanf(""); },
                    "vertex position that is not finite"},
-        BrokenCase{"InfiniteWeight", [](aiScene& s) { s.mMeshes[0]->mBones[0]->mWeights[0].mWeight = INFINITY; },
+        BrokenCase{"InfiniteWeight", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mWeights[0].mWeight = INFINITY; },
                    "weight that is not finite"},
         BrokenCase{"NodePlacesAMissingMesh", [](aiScene& s) { s.mRootNode->mChildren[0]->mMeshes[1] = 7; },
                    "places mesh 7 of 2"},

@@ -61,9 +61,9 @@ TestCharacter makeTubeCharacter() {
                 v.x = 0.3f * std::cos(angle), v.y = y, v.z = 0.3f * std::sin(angle);
                 v.a = std::cos(angle), v.b = 0, v.c = std::sin(angle);
                 v.u = float(a) / around, v.v = float(r) / (rings - 1);
-                // Bottom ring: three bones; higher up the hip hands over to the knee.
-                if (r == 0 && s == 0) v.weights = {0.2f, 0.5f, 0.3f};
-                else v.weights = {0.0f, 1.0f - up, up};
+                // The hip hands over to the knee on the way up; the root,
+                // whose motion is the travel, carries no weight.
+                v.weights = {0.0f, 1.0f - up, up};
                 surface.vertices.push_back(v);
             }
         }

@@ -28,9 +28,9 @@ struct TestCharacter {
     std::vector<aiMatrix4x4> bindGlobals;    // column-vector bind pose of each bone
 };
 
-// A small skinned tube of three bones (a root that bobs, a hip, a knee) with
-// two textured surfaces, up to three weights per vertex and two closed
-// clips: "Walk" (16 keyframes) and "Wave" (9 keyframes).
+// A small skinned tube of three bones (an unweighted root that bobs and
+// travels, a hip, a knee) with two textured surfaces, two weights per vertex
+// and two closed clips: "Walk" (16 keyframes) and "Wave" (9 keyframes).
 TestCharacter makeTubeCharacter();
 
 // A character whose bone b is a child of bone 0, bound at the identity, as
