@@ -225,6 +225,7 @@ void menuLeft(Script& s, std::uint32_t now) {
         return;
     }
     s.matches[s.current].menuLeft = now;
+    s.acted = false;
     s.phase = Script::WAITING_FOR_SETUP;
 }
 
@@ -237,14 +238,19 @@ void scriptHook() {
         if (pendingInput() == 0) menuLeft(s, now);
         break;
     case Script::WAITING_FOR_SETUP: {
+        Match& m = s.matches[s.current];
+        // Escape or a close request given while "2" shows: the countdown
+        // reads no events, so they wait for the match's first frame.
+        if (!s.acted && now > m.menuLeft + 1500) {
+            s.acted = true;
+            if (m.ending == BY_ESCAPE) pushKey(SDLK_ESCAPE);
+            if (m.ending == BY_CLOSE) pushQuit();
+        }
         Actor* player = world->getPlayer1();  // null in the middle of a reset
         if (!player || player->getID() == s.lastPlayer) break;
-        Match& m = s.matches[s.current];
         s.lastPlayer = m.playerId = player->getID();
         m.setUp = now;
         s.acted = false;
-        if (m.ending == BY_ESCAPE) pushKey(SDLK_ESCAPE);
-        if (m.ending == BY_CLOSE) pushQuit();
         s.outcomesSeen = gametest::count(s.out->text(), " win");
         s.phase = Script::PLAYING;
         break;
@@ -297,6 +303,9 @@ TEST_F(Loop, MatchesInARowEachHaveACountdownAFreshWorldAndTheirOwnEnding) {
         EXPECT_GE(m.setUp - m.menuLeft, 3500u) << label << ": the countdown comes first";
         EXPECT_LT(m.setUp - m.menuLeft, 3900u) << label;
         const std::uint32_t afterMatch = m.nextMenu - m.over;
+        if (m.ending == BY_ESCAPE || m.ending == BY_CLOSE) {
+            EXPECT_LT(m.over - m.setUp, 500u) << label << ": over in the first frame";
+        }
         if (m.ending == BY_ESCAPE) {
             EXPECT_LT(afterMatch, 1000u) << label << ": no final sequence";
             EXPECT_NE(m.markAtMenu, gametest::kDanceMark);
@@ -323,8 +332,10 @@ TEST_F(Loop, MatchesInARowEachHaveACountdownAFreshWorldAndTheirOwnEnding) {
     EXPECT_EQ(gametest::count(text, "you lasted: "), 1);
 }
 
-TEST_F(Loop, QuitInTheFirstMenuEndsWithoutACountdown) {
+TEST_F(Loop, QuitInTheFirstMenuEndsWithoutACountdownWhateverElseWasPressed) {
     const long player = world->getPlayer1()->getID();
+    pushQuit();  // the menu takes neither a close request nor Escape as an answer
+    pushKey(SDLK_ESCAPE);
     pushKey(SDLK_DOWN);
     pushKey(SDLK_RETURN);
     gametest::setStep(1);
