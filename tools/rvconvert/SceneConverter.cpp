@@ -333,7 +333,7 @@ std::vector<ClipInfo> SceneConverter::listClips(const aiScene& scene) {
 }
 
 ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOptions& options,
-                                       const std::string& outputStem) {
+                                       const std::string& outputStem, bool withClips) {
     checkScene(scene);
     const FlatTree tree = flatten(scene);
     PoseSampler sampler(tree.nodes, tree.parents);
@@ -619,7 +619,7 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
     }
 
     // Clips.
-    if (model.skinned) {
+    if (model.skinned && withClips) {
         for (const auto& [index, target] : chooseClips(scene, options)) {
             const aiAnimation& clip = *scene.mAnimations[index];
             const std::string clipName = clip.mName.C_Str();

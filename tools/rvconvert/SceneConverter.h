@@ -80,9 +80,10 @@ struct ConvertedModel {
 class SceneConverter {
 public:
     // Converts a scene as the options say; throws std::runtime_error with a
-    // one-line reason for anything it cannot convert.
+    // one-line reason for anything it cannot convert. Without clips, only
+    // the mesh and the skeleton are made (as --list shows them).
     static ConvertedModel convert(const aiScene& scene, const ConvertOptions& options,
-                                  const std::string& outputStem);
+                                  const std::string& outputStem, bool withClips = true);
 
     // The clips of a scene (checks the scene first, as convert does).
     static std::vector<ClipInfo> listClips(const aiScene& scene);

@@ -1,5 +1,6 @@
 #include "TextureExporter.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -53,6 +54,15 @@ std::string locate(const std::string& named, const std::string& modelDir) {
     return "";
 }
 
+// SDL_image reads these for the game (by content; the extension is a hint).
+bool readableByTheGame(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    std::string ext;
+    for (char ch : name.substr(dot == std::string::npos ? name.size() : dot))
+        ext += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return ext == ".png" || ext == ".tga" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp";
+}
+
 bool writeBytes(const std::string& path, const void* data, std::size_t size) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) return false;
@@ -60,7 +70,9 @@ bool writeBytes(const std::string& path, const void* data, std::size_t size) {
     return static_cast<bool>(file.flush());
 }
 
-bool makeDirectories(const std::string& dir) {
+}  // namespace
+
+bool TextureExporter::makeFolder(const std::string& dir) {
     std::string partial;
     for (std::size_t i = 0; i <= dir.size(); ++i) {
         if (i == dir.size() || dir[i] == '/') {
@@ -71,8 +83,6 @@ bool makeDirectories(const std::string& dir) {
     struct stat info;
     return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
-
-}  // namespace
 
 std::vector<unsigned char> TextureExporter::encodeTga(const aiTexel* texels, unsigned width, unsigned height) {
     // Uncompressed true-colour TGA, 32 bits per pixel, origin top left.
@@ -94,7 +104,7 @@ bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSourc
                             const std::string& modelPath, const std::string& imageDir,
                             std::vector<std::string>& warnings, std::string& error) {
     if (textures.empty()) return true;
-    if (!makeDirectories(imageDir)) {
+    if (!makeFolder(imageDir)) {
         error = imageDir + ": cannot make the image folder: " + std::strerror(errno);
         return false;
     }
@@ -120,6 +130,8 @@ bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSourc
                 error = target + ": cannot write the image: " + std::strerror(errno);
                 return false;
             }
+            if (!readableByTheGame(texture.name))
+                warnings.push_back("image '" + texture.name + "' is written as the model holds it; the game reads PNG, TGA, JPEG and BMP");
             continue;
         }
         const std::string source = locate(texture.path, modelDir);
@@ -138,11 +150,7 @@ bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSourc
             error = target + ": cannot write the image: " + std::strerror(errno);
             return false;
         }
-        const std::string ext = texture.name.substr(texture.name.rfind('.') == std::string::npos ? texture.name.size()
-                                                                                                  : texture.name.rfind('.'));
-        std::string lower;
-        for (char ch : ext) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (lower != ".png" && lower != ".tga" && lower != ".jpg" && lower != ".jpeg" && lower != ".bmp")
+        if (!readableByTheGame(texture.name))
             warnings.push_back("image '" + texture.name + "' is copied as it is; the game reads PNG, TGA, JPEG and BMP");
     }
     return true;

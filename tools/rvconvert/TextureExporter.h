@@ -25,6 +25,9 @@ public:
                       const std::string& modelPath, const std::string& imageDir,
                       std::vector<std::string>& warnings, std::string& error);
 
+    // Makes a folder and the folders above it; true when it is there.
+    static bool makeFolder(const std::string& dir);
+
     // The TGA bytes of raw BGRA texels, width x height, top row first.
     static std::vector<unsigned char> encodeTga(const aiTexel* texels, unsigned width, unsigned height);
 };

@@ -97,6 +97,19 @@ int convertFile(const rvconvert::ConvertOptions& options) {
             std::cout << "  (writes " << rvconvert::SceneConverter::defaultClipName(clip.name, &clip - clips.data())
                       << ")\n";
         }
+        try {
+            const rvconvert::ConvertedModel model =
+                rvconvert::SceneConverter::convert(*scene, options, withoutExtension(withoutDirectory(input)), false);
+            if (model.skinned) {
+                std::cout << model.boneNames.size() << (model.boneNames.size() == 1 ? " bone:" : " bones:");
+                for (const std::string& bone : model.boneNames) std::cout << " " << bone;
+                std::cout << "\n";
+            } else {
+                std::cout << "no skin: a static model\n";
+            }
+        } catch (const std::exception& e) {
+            std::cout << "cannot be converted: " << e.what() << "\n";
+        }
         std::cout << std::flush;
         return 0;
     }
@@ -126,6 +139,8 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     for (const std::string& warning : imageWarnings)
         std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
 
+    if (!outDir.empty() && !rvconvert::TextureExporter::makeFolder(outDir))
+        return failure(output, std::string("cannot make the folder: ") + std::strerror(errno));
     if (!rvformat::writeFile(output, rvformat::encodeMesh(model.mesh)))
         return failure(output, std::string("cannot write the mesh: ") + std::strerror(errno));
     std::size_t vertices = 0;

@@ -121,6 +121,7 @@ TEST(RvconvertCli, ClipsAreChosenAndRenamedForTheGame) {
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("5 clips"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("'Armature|Run'  1.000 s  16 keyframes  (writes Run)"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\n3 bones: root hip knee\n"), std::string::npos) << list.out;
     EXPECT_EQ(filesIn(dir / "mesh"), std::vector<std::string>{});  // listing writes nothing
 
     const ToolResult run = runConverter({"hero.glb", "-o", "mesh/Duke.rvm", "--images", "images", "--clip", "Idle=Still",
@@ -282,14 +283,20 @@ TEST(RvconvertCli, FilesThatAreNotThereOrNotFilesAreNamed) {
     }
 }
 
-TEST(RvconvertCli, AnOutputThatCannotBeWrittenIsAFailure) {
+TEST(RvconvertCli, MissingOutputFoldersAreMadeAndUnwritableOnesAreAFailure) {
     ScratchDir dir;
     exportGlb(makeTubeCharacter(), dir / "tube.glb");
-    const ToolResult run = runConverter({"tube.glb", "-o", "no/such/dir/Tube.rvm", "--images", "."}, dir.path());
+    const ToolResult made = runConverter({"tube.glb", "-o", "new/dir/Tube.rvm"}, dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_TRUE(fileExists(dir / "new/dir/Tube.rvm"));
+    EXPECT_TRUE(fileExists(dir / "new/dir/Tube_Wave.rva"));
+
+    writeText(dir / "plain.txt", "not a folder");
+    const ToolResult run = runConverter({"tube.glb", "-o", "plain.txt/Tube.rvm", "--images", "."}, dir.path());
     EXPECT_EQ(run.exitCode, 1);
     const std::vector<std::string> errors = errorLines(run);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_EQ(errors[0], "rvconvert: no/such/dir/Tube.rvm: cannot write the mesh: No such file or directory");
+    EXPECT_EQ(errors[0], "rvconvert: plain.txt/Tube.rvm: cannot make the folder: Not a directory");
 }
 
 }  // namespace
