@@ -563,8 +563,10 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
 
         const aiMatrix4x4 place = toModel * rest[instances[i].node];
         aiMatrix3x3 normalMatrix(place);
-        const bool mirrored = normalMatrix.Determinant() < 0;
-        normalMatrix.Inverse().Transpose();
+        const float determinant = normalMatrix.Determinant();
+        const bool mirrored = determinant < 0;
+        if (std::fabs(determinant) > 1e-20f) normalMatrix.Inverse().Transpose();
+        else normalMatrix = aiMatrix3x3();  // a flattened node: keep the normals as they are
         const aiVector3D* uv = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0] : nullptr;
         for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
             rvformat::MeshVertex out;
@@ -619,6 +621,8 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
     }
 
     // Clips.
+    if (model.skinned && withClips && scene.mNumAnimations == 0)
+        warnings.push_back("the model has a skin but no clips; the game needs one clip per action");
     if (model.skinned && withClips) {
         for (const auto& [index, target] : chooseClips(scene, options)) {
             const aiAnimation& clip = *scene.mAnimations[index];
