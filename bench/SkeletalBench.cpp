@@ -19,6 +19,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Anim.h"
@@ -281,6 +282,9 @@ BENCHMARK(BM_ModelUpdateWithoutCrossing);
 // Prints, after the table, how loading compares with the raw read.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    explicit RatioReporter(bool colour)
+        : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
@@ -306,7 +310,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     writeFixtures();
-    RatioReporter reporter;
+    RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     rv::MeshCacher::release();
