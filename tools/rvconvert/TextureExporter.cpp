@@ -102,7 +102,8 @@ std::vector<unsigned char> TextureExporter::encodeTga(const aiTexel* texels, uns
 
 bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSource>& textures,
                             const std::string& modelPath, const std::string& imageDir,
-                            std::vector<std::string>& warnings, std::string& error) {
+                            std::vector<std::string>& warnings, std::vector<std::string>& written,
+                            std::string& error) {
     if (textures.empty()) return true;
     if (!makeFolder(imageDir)) {
         error = imageDir + ": cannot make the image folder: " + std::strerror(errno);
@@ -130,6 +131,7 @@ bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSourc
                 error = target + ": cannot write the image: " + std::strerror(errno);
                 return false;
             }
+            written.push_back(target);
             if (!readableByTheGame(texture.name))
                 warnings.push_back("image '" + texture.name + "' is written as the model holds it; the game reads PNG, TGA, JPEG and BMP");
             continue;
@@ -150,6 +152,7 @@ bool TextureExporter::write(const aiScene& scene, const std::vector<TextureSourc
             error = target + ": cannot write the image: " + std::strerror(errno);
             return false;
         }
+        written.push_back(target);
         if (!readableByTheGame(texture.name))
             warnings.push_back("image '" + texture.name + "' is copied as it is; the game reads PNG, TGA, JPEG and BMP");
     }

@@ -20,10 +20,11 @@ class TextureExporter {
 public:
     // modelPath: the model file, for resolving relative image paths.
     // Returns false with error set when an image cannot be written; appends
-    // one line per image it could not find to warnings.
+    // one line per image it could not find to warnings and the path of each
+    // image it wrote to written.
     static bool write(const aiScene& scene, const std::vector<TextureSource>& textures,
                       const std::string& modelPath, const std::string& imageDir,
-                      std::vector<std::string>& warnings, std::string& error);
+                      std::vector<std::string>& warnings, std::vector<std::string>& written, std::string& error);
 
     // Makes a folder and the folders above it; true when it is there.
     static bool makeFolder(const std::string& dir);

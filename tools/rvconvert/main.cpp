@@ -132,13 +132,6 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     for (const std::string& warning : model.warnings)
         std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
 
-    std::vector<std::string> imageWarnings;
-    std::string error;
-    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, error))
-        return failure(input, error);
-    for (const std::string& warning : imageWarnings)
-        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
-
     if (!outDir.empty() && !rvconvert::TextureExporter::makeFolder(outDir))
         return failure(output, std::string("cannot make the folder: ") + std::strerror(errno));
     if (!rvformat::writeFile(output, rvformat::encodeMesh(model.mesh)))
@@ -157,8 +150,13 @@ int convertFile(const rvconvert::ConvertOptions& options) {
         std::cout << "wrote " << path << ": clip '" << clip.source << "', " << clip.anim.frames.size()
                   << " keyframes\n";
     }
-    for (const rvconvert::TextureSource& texture : model.textures)
-        std::cout << "image " << imageDir << "/" << texture.name << "\n";
+    std::vector<std::string> imageWarnings, images;
+    std::string error;
+    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, images, error))
+        return failure(input, error);
+    for (const std::string& warning : imageWarnings)
+        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
+    for (const std::string& image : images) std::cout << "wrote " << image << "\n";
     std::cout << std::flush;
     return 0;
 }

@@ -329,11 +329,12 @@ TEST(SceneConverterSurfaces, TexturesGetDistinctBaseNamesAndEmbeddedOnesTheModel
     EXPECT_EQ(model.textures[1].embedded, 0);
 
     ScratchDir dir;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings, written;
     std::string error;
     ASSERT_TRUE(rvconvert::TextureExporter::write(*scene, model.textures, dir / "model.glb", dir / "images",
-                                                  warnings, error))
+                                                  warnings, written, error))
         << error;
+    EXPECT_EQ(written, std::vector<std::string>{dir / "images/Model_0.png"});
     EXPECT_EQ(readText(dir / "images/Model_0.png"), "PNG!");
     EXPECT_TRUE(mentions(warnings, "skin.png"));  // not beside the model
 }
