@@ -16,23 +16,21 @@ set(_velmorak_description
 across a round arena floating in space while three flying saucers, each
 with its own way of hunting, try to beam him up with their tractor beams.
 Survive 30 seconds to win.")
-set(_velmorak_tool_lines "")
+set(_velmorak_tools_text "")
 if(TARGET rvinfo)
-  list(APPEND _velmorak_tool_lines
-    " - rvinfo inspects the game's mesh (.rvm) and animation (.rva) files and\n   reports what is wrong with them;")
+  string(APPEND _velmorak_tools_text
+    "\n - rvinfo inspects .rvm meshes and .rva animations and reports their faults")
 endif()
 if(TARGET rvview)
-  list(APPEND _velmorak_tool_lines
-    " - rvview shows animated, textured, skinned models from those files;")
+  string(APPEND _velmorak_tools_text
+    "\n - rvview shows animated, textured, skinned models from those files")
 endif()
 if(TARGET rvconvert)
-  list(APPEND _velmorak_tool_lines
-    " - rvconvert brings characters made in modelling tools (glTF, FBX,\n   COLLADA, OBJ) into the game's formats;")
+  string(APPEND _velmorak_tools_text
+    "\n - rvconvert brings models from glTF, FBX, COLLADA or OBJ into those formats")
 endif()
-if(_velmorak_tool_lines)
-  list(JOIN _velmorak_tool_lines "\n" _velmorak_tools_text)
-  string(REGEX REPLACE ";$" "." _velmorak_tools_text "${_velmorak_tools_text}")
-  string(APPEND _velmorak_description "\n\nThe package also holds the game's model tools:\n${_velmorak_tools_text}")
+if(_velmorak_tools_text)
+  string(APPEND _velmorak_description "\n\nThe package also holds the game's model tools:${_velmorak_tools_text}\n")
 endif()
 set(CPACK_PACKAGE_DESCRIPTION "${_velmorak_description}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
