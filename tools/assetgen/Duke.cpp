@@ -511,22 +511,31 @@ Pose cryPose(const Skeleton& s, double p, int keyframe) {
     // brings the hand closest to the face, wherever the sobbing puts it.
     for (int side : {1, -1}) {
         const Bone handBone = side > 0 ? HandL : HandR;
-        const Vec3 eye = s.carry(pose, Head, mirrored(kHeadCentre + Vec3{0.06, -0.005, 0.21}, side));
-        const Vec3 knuckle = mirrored(kWrist + Vec3{0.0, -0.07, 0.0}, side);
+        const Vec3 eye = s.carry(pose, Head, mirrored(kHeadCentre + Vec3{0.045, 0.0, 0.165}, side));
+        const Vec3 palm = mirrored(kWrist + Vec3{0.004, -0.058, 0.004}, side);
+        auto distance = [&](Vec3 upper, Vec3 fore) {
+            Pose trial = pose;
+            arm(trial, side, upper, fore, {-10, 0, -30});
+            return length(s.carry(trial, handBone, palm) - eye);
+        };
+        // Coarse, then fine, over the shoulder's swing and lift and the elbow.
         double best = std::numeric_limits<double>::max();
         Vec3 bestUpper, bestFore;
-        for (double ux = -80; ux <= 0; ux += 4)
-            for (double uz = -10; uz <= 40; uz += 4)
-                for (double fx = -150; fx <= -70; fx += 4) {
-                    Pose trial = pose;
-                    arm(trial, side, {ux, 0, uz}, {fx, 0, 0}, {-10, 0, -30});
-                    const double d = length(s.carry(trial, handBone, knuckle) - eye);
-                    if (d < best - 1e-12) {
-                        best = d;
-                        bestUpper = {ux, 0, uz};
-                        bestFore = {fx, 0, 0};
+        auto search = [&](Vec3 from, Vec3 to, double step) {
+            for (double ux = from.x; ux <= to.x + 1e-9; ux += step)
+                for (double uz = from.z; uz <= to.z + 1e-9; uz += step)
+                    for (double fx = from.y; fx <= to.y + 1e-9; fx += step) {
+                        const double d = distance({ux, 0, uz}, {fx, 0, 0});
+                        if (d < best - 1e-12) {
+                            best = d;
+                            bestUpper = {ux, 0, uz};
+                            bestFore = {fx, 0, 0};
+                        }
                     }
-                }
+        };
+        search({-130, -165, -30}, {0, -60, 50}, 6);
+        const Vec3 u = bestUpper, f = bestFore;
+        search({u.x - 6, f.x - 6, u.z - 6}, {u.x + 6, f.x + 6, u.z + 6}, 1.5);
         arm(pose, side, bestUpper, bestFore, {-10, 0, -30});
     }
     return pose;
@@ -561,23 +570,47 @@ ModelAssets build() {
     out.texture = atlas.image();
 
     const Skeleton s = skeleton();
-    auto cycle = [&](const std::string& file, int frames, auto poseAt) {
+    // The lowest point of the skinned body in a pose.
+    auto lowest = [&](const Pose& pose) {
+        const std::vector<Mat4> m = s.skinning(pose);
+        double low = std::numeric_limits<double>::max();
+        for (const auto& surface : out.mesh.surfaces)
+            for (const auto& v : surface.vertices) {
+                Vec3 p{};
+                for (std::size_t k = 0; k < v.weights.size(); ++k)
+                    if (v.weights[k] != 0) p = p + m[out.mesh.influences[k]].point({v.x, v.y, v.z}) * v.weights[k];
+                low = std::min(low, p.y);
+            }
+        return low;
+    };
+    // Feet on the floor: the pelvis is raised or lowered until the lowest
+    // point of the body sits on y = 0; a runner may leave the floor between
+    // steps, by up to `flight`, following the bounce the pose gives it.
+    auto grounded = [&](Pose pose, double flight, double lowestOfCycle) {
+        const double low = lowest(pose);
+        const double target = std::min(flight, std::max(0.0, low - lowestOfCycle));
+        pose[Pelvis].offset.y -= low - target;
+        return pose;
+    };
+    auto cycle = [&](const std::string& file, int frames, auto poseAt, double flight) {
         rvformat::AnimData anim;
         anim.numBones = static_cast<std::uint32_t>(s.size());
+        double lowestOfCycle = std::numeric_limits<double>::max();
+        for (int k = 0; k + 1 < frames; ++k) lowestOfCycle = std::min(lowestOfCycle, lowest(poseAt(static_cast<double>(k) / (frames - 1), k)));
         for (int i = 0; i < frames; ++i) {
             // The last keyframe is the first one again, so the loop closes exactly.
             const int k = i % (frames - 1);
-            const Pose pose = poseAt(static_cast<double>(k) / (frames - 1), k);
+            const Pose pose = grounded(poseAt(static_cast<double>(k) / (frames - 1), k), flight, lowestOfCycle);
             std::vector<rvformat::Matrix16> bones;
             for (const Mat4& m : s.skinning(pose)) bones.push_back(m.toFloats());
             anim.frames.push_back(bones);
         }
         out.animations.emplace_back(file, anim);
     };
-    cycle("Duke_Still.rva", kStillFrames, [&](double p, int) { return stillPose(s, p); });
-    cycle("Duke_Walk.rva", kRunFrames, [&](double p, int) { return runPose(s, p); });
-    cycle("Duke_Dance.rva", kDanceFrames, [&](double p, int) { return dancePose(s, p); });
-    cycle("Duke_Cry.rva", kCryFrames, [&](double p, int k) { return cryPose(s, p, k); });
+    cycle("Duke_Still.rva", kStillFrames, [&](double p, int) { return stillPose(s, p); }, 0.0);
+    cycle("Duke_Walk.rva", kRunFrames, [&](double p, int) { return runPose(s, p); }, 0.05);
+    cycle("Duke_Dance.rva", kDanceFrames, [&](double p, int) { return dancePose(s, p); }, 0.03);
+    cycle("Duke_Cry.rva", kCryFrames, [&](double p, int k) { return cryPose(s, p, k); }, 0.0);
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "MeshBuilder.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <stdexcept>
 #include <tuple>
@@ -115,7 +117,16 @@ rvformat::MeshData MeshBuilder::build() {
     for (const Surface& s : _surfaces) {
         rvformat::MeshSurface ms;
         ms.texture = s.texture;
-        for (const Vertex& v : s.vertices) {
+        // Vertices no face uses (the corners of a pole whose triangles were
+        // dropped) are left out, and the corners renumbered.
+        std::vector<std::uint32_t> index(s.vertices.size(), UINT32_MAX);
+        for (std::uint32_t c : s.triangles) index[c] = 0;
+        std::uint32_t kept = 0;
+        for (auto& i : index)
+            if (i == 0) i = kept++;
+        for (std::size_t vi = 0; vi < s.vertices.size(); ++vi) {
+            if (index[vi] == UINT32_MAX) continue;
+            const Vertex& v = s.vertices[vi];
             rvformat::MeshVertex mv;
             mv.x = static_cast<float>(v.position.x);
             mv.y = static_cast<float>(v.position.y);
@@ -153,7 +164,8 @@ rvformat::MeshData MeshBuilder::build() {
             ms.vertices.push_back(std::move(mv));
         }
         for (std::size_t c = 0; c < s.triangles.size(); c += 3)
-            ms.faces.push_back(rvformat::MeshFace{{s.triangles[c], s.triangles[c + 1], s.triangles[c + 2]}});
+            ms.faces.push_back(
+                rvformat::MeshFace{{index[s.triangles[c]], index[s.triangles[c + 1]], index[s.triangles[c + 2]]}});
         out.surfaces.push_back(std::move(ms));
     }
     return out;

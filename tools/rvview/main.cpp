@@ -120,7 +120,7 @@ int parse(int argc, char** argv, Options& o) {
         }
     }
     if (o.mesh.empty()) return usageError("no mesh file given");
-    if (!o.anims.empty() && o.anim >= static_cast<int>(o.anims.size()))
+    if (o.anim > 0 && o.anim >= static_cast<int>(o.anims.size()))
         return usageError("--anim " + std::to_string(o.anim) + " but only " + std::to_string(o.anims.size()) +
                           " animation(s) given");
     for (const std::string* f : [&] {
