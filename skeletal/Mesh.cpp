@@ -169,21 +169,24 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
                 float* w = weights + v * n;
                 ByteReader::LoadF32s(w, p + 4 * kVertexFloats, n);
                 sv.weights = w;
-                // Rebuild the (still empty) list over the block, then fill it
-                // with one exact-size allocation. NaN counts, -0.0 does not.
-                sv.nonzeros.~vector();
-                new (&sv.nonzeros) std::pmr::vector<unsigned int>(alloc);
+                // The list is made over the block in one exact-size
+                // allocation, then moved into place over the (empty) default
+                // one: the move keeps the block as its allocator and cannot
+                // throw. NaN counts, -0.0 does not.
+                std::pmr::vector<unsigned int> list(alloc);
                 if (n <= kInlineSlots) {
                     std::size_t used = 0;
                     for (std::size_t k = 0; k < n; ++k) {  // no branch on the weights' values
                         slots[used] = static_cast<unsigned int>(k);
                         used += w[k] != 0.0f;
                     }
-                    sv.nonzeros.assign(slots, slots + used);
+                    list = std::pmr::vector<unsigned int>(slots, slots + used, alloc);
                 } else {
                     for (std::size_t k = 0; k < n; ++k)
-                        if (w[k] != 0.0f) sv.nonzeros.push_back(static_cast<unsigned int>(k));
+                        if (w[k] != 0.0f) list.push_back(static_cast<unsigned int>(k));
                 }
+                sv.nonzeros.~vector();
+                new (&sv.nonzeros) std::pmr::vector<unsigned int>(std::move(list));
             }
             surface.numVerts = static_cast<unsigned int>(vertexRoom);
         }
@@ -230,7 +233,10 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
             face.numIndices = corners;
             if (corners != 0) {
                 face.indices = indices;
-                ByteReader::Load32s(indices, p, corners);
+                if (corners == 3)
+                    ByteReader::Load32s(indices, p, 3);  // triangles, the common case, copy inline
+                else
+                    ByteReader::Load32s(indices, p, corners);
                 indices += corners;
             }
         }
