@@ -20,10 +20,12 @@ const Region kTopRegion{0, 0, 512, 512};
 const Region kSideRegion{512, 0, 512, 256};
 const Region kConeRegion{512, 256, 512, 256};
 
-const Rgba kVanilla = rgbHex(0xFFF0C8);
-const Rgba kVanillaShade = rgbHex(0xF2DDA8);
-const Rgba kChocolate = rgbHex(0x5A2F17);
-const Rgba kChocolateLight = rgbHex(0x8A4E2A);
+// A chocolate scoop (dark enough for the green beam and the character to
+// stand out on it, the game's light being bright) under strawberry sauce.
+const Rgba kScoop = rgbHex(0x74452A);
+const Rgba kScoopShade = rgbHex(0x5E3620);
+const Rgba kSauce = rgbHex(0xF0709E);
+const Rgba kSauceLight = rgbHex(0xFFA3C4);
 const Rgba kWaffle = rgbHex(0xD99A4E);
 const Rgba kWaffleDark = rgbHex(0xA86A2C);
 
@@ -74,10 +76,10 @@ std::vector<Sprinkle> sprinkles() {
                             rgbHex(0xB07BFF), rgbHex(0xFF9A3C), rgbHex(0xFFFFFF)};
     Random r{12345};
     std::vector<Sprinkle> out;
-    while (out.size() < 420) {
+    while (out.size() < 330) {
         const double x = (r.next() * 2 - 1) * kTopRadius, z = (r.next() * 2 - 1) * kTopRadius;
         if (x * x + z * z > 6.4 * 6.4) continue;
-        out.push_back({x, z, r.next() * kPi, 0.14 + 0.08 * r.next(), colours[static_cast<int>(r.next() * 7) % 7]});
+        out.push_back({x, z, r.next() * kPi, 0.12 + 0.07 * r.next(), colours[static_cast<int>(r.next() * 7) % 7]});
     }
     return out;
 }
@@ -97,11 +99,12 @@ void paintTop(Atlas& atlas) {
             const double lu = aroundOf(wx, wz);
             // Soft scoop ripples in the vanilla.
             const double ripple = 0.5 + 0.5 * std::sin(r * 2.3 + std::sin(lu * kTau * 5) * 1.2);
-            Rgba c = over(kVanilla, kVanillaShade, 0.35 * ripple + 0.25 * smooth(4.5, 6.6, r));
-            // A ring of chocolate sauce round the edge with a wavy inner line.
+            Rgba c = over(kScoop, kScoopShade, 0.45 * ripple + 0.3 * smooth(4.5, 6.6, r));
+            c = over(c, rgbHex(0x8A5836), 0.35 * smooth(0.85, 1.0, ripple) * (1 - smooth(5.5, 6.5, r)));
+            // A ring of sauce round the edge with a wavy inner line.
             const double edge = 6.62 + 0.12 * std::sin(lu * kTau * 11) + 0.06 * std::sin(lu * kTau * 29);
-            const double choc = smooth(edge - 0.04, edge + 0.04, r);
-            c = over(c, over(kChocolate, kChocolateLight, 0.4 * smooth(edge + 0.25, edge, r)), choc);
+            const double sauce = smooth(edge - 0.04, edge + 0.04, r);
+            c = over(c, over(kSauce, kSauceLight, 0.5 * smooth(edge + 0.25, edge, r)), sauce);
             img.at(R.x + x, R.y + y) = c;
         }
     for (const Sprinkle& s : sprinkles()) {
@@ -110,7 +113,7 @@ void paintTop(Atlas& atlas) {
         toPixel(s.x - dx, s.z - dz, x0, y0);
         toPixel(s.x + dx, s.z + dz, x1, y1);
         img.line(static_cast<float>(x0 + 0.6), static_cast<float>(y0 + 0.6), static_cast<float>(x1 + 0.6),
-                 static_cast<float>(y1 + 0.6), 1.5f, rgb(0.6f, 0.5f, 0.3f, 0.35f));
+                 static_cast<float>(y1 + 0.6), 1.5f, rgb(0.2f, 0.1f, 0.05f, 0.5f));
         img.line(static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1), static_cast<float>(y1), 1.5f,
                  s.colour);
     }
@@ -119,10 +122,10 @@ void paintTop(Atlas& atlas) {
 Rgba paintSide(double lu, double lv) {
     // lv = 1 at the rim, 0 where the scoop tucks under onto the cone.
     const double down = 1 - lv;
-    Rgba c = over(kVanilla, kVanillaShade, 0.5 * smooth(0.4, 1.0, down));
+    Rgba c = over(kScoop, kScoopShade, 0.6 * smooth(0.4, 1.0, down));
     const double drip = dripLength(lu);
-    const double choc = smooth(drip + 0.015, drip - 0.015, down);
-    c = over(c, over(kChocolate, kChocolateLight, 0.5 * smooth(0.1, 0.0, std::fabs(std::fmod(lu * kDrips, 1.0) - 0.42))), choc);
+    const double sauce = smooth(drip + 0.015, drip - 0.015, down);
+    c = over(c, over(kSauce, kSauceLight, 0.6 * smooth(0.1, 0.0, std::fabs(std::fmod(lu * kDrips, 1.0) - 0.42))), sauce);
     return c;
 }
 
@@ -146,7 +149,7 @@ ModelAssets build() {
     out.meshFile = "IceCreamWorld.rvm";
     out.textureFile = "IceCreamWorld.png";
 
-    Atlas atlas(1024, 512, kVanilla);
+    Atlas atlas(1024, 512, kScoop);
     paintTop(atlas);
     atlas.paint(kSideRegion, paintSide);
     atlas.paint(kConeRegion, paintCone);

@@ -208,19 +208,23 @@ void drawIsland(Image& img, double cx, double cy, double w) {
               // The scoop's side: a half ellipse hanging below the top.
               const double side = ex * ex + (ey > 0 ? (ey / 1.9) * (ey / 1.9) : ey * ey);
               if (side < 1) {
-                  col = mix(rgbHex(0xFFF0C8), rgbHex(0xE6CC90), static_cast<float>(smooth(0.0, 1.9, ey) * 0.8 + 0.2 * std::fabs(ex)));
-                  const double lu = std::atan2(ex, 1.0) * 6;
-                  const double drip = 0.35 + 0.5 * std::pow(std::fabs(std::sin(lu * 3.3 + 0.7)), 3) + 0.15 * std::sin(lu * 7);
-                  if (ey > 0 && ey < drip * 1.9) col = mix(rgbHex(0x5A2F17), rgbHex(0x8A4E2A), static_cast<float>(0.3 * (1 - ey)));
+                  col = mix(rgbHex(0x8A5634), rgbHex(0x4E2C18), static_cast<float>(smooth(0.0, 1.9, ey) * 0.7 + 0.3 * std::fabs(ex)));
+                  // Sauce drips: rounded tongues of different lengths.
+                  const double k = (ex + 1) * 7.5, f = k - std::floor(k);
+                  Random dr{static_cast<std::uint32_t>(std::floor(k)) * 2654435761u + 11u};
+                  const double len = 0.5 + 1.1 * dr.next(), width = 0.3 + 0.15 * dr.next();
+                  const double d = std::fabs(f - 0.5) / width;
+                  const double drip = 0.35 + (d < 1 ? len * std::sqrt(1 - d * d) : 0);
+                  if (ey > 0 && ey < drip) col = mix(rgbHex(0xF0709E), rgbHex(0xFFA3C4), static_cast<float>(0.5 * smooth(0.3, 0.0, std::fabs(f - 0.4))));
                   a = 1;
               }
               // The flat top, seen from a little above: vanilla inside a chocolate ring.
               const double top = ex * ex + ey * ey;
               if (top < 1) {
-                  col = top > 0.8 ? rgbHex(0x6A3A1E) : mix(rgbHex(0xFFF6DA), rgbHex(0xF5E2B0), static_cast<float>(top));
+                  col = top > 0.8 ? rgbHex(0xF0709E) : mix(rgbHex(0x8A5836), rgbHex(0x6B3F24), static_cast<float>(top));
                   Random r{static_cast<std::uint32_t>(std::floor(x / 7)) * 131u + static_cast<std::uint32_t>(std::floor(y / 5)) * 7919u + 3u};
                   if (top < 0.75 && r.next() > 0.8) {
-                      const Rgba sp[] = {rgbHex(0xFF4F7B), rgbHex(0x4FC3FF), rgbHex(0xFFE14F), rgbHex(0x7BE35A)};
+                      const Rgba sp[] = {rgbHex(0xFFFFFF), rgbHex(0x4FC3FF), rgbHex(0xFFE14F), rgbHex(0x7BE35A)};
                       const double fx = std::fmod(x, 7.0) - 3.5, fy = std::fmod(y, 5.0) - 2.5;
                       if (std::fabs(fx) < 2.4 && std::fabs(fy) < 0.9) col = sp[static_cast<int>(r.next() * 4) % 4];
                   }
@@ -318,7 +322,7 @@ Image menuBackground(const Image& titleMask) {
         a = static_cast<float>(smooth(330.5, 329.5, r));
         const double lit = smooth(330, 200, r) * 0.5 + 0.5 * smooth(0, 1, (-dx - dy) / r);
         Rgba c = mix(rgbHex(0x2B1550), rgbHex(0xC26BD8), static_cast<float>(lit * 0.8));
-        c = over(c, rgbHex(0xFF9BD2), 0.3 * smooth(0.02, 0.0, std::fabs(std::fmod(r * 0.05 + dy * 0.02, 1.0) - 0.5) - 0.3));
+        c = over(c, rgbHex(0xE88BD0), 0.18 * (0.5 + 0.5 * std::sin(dy * 0.09 + dx * 0.02 + std::sin(dx * 0.03) * 2)));
         return c;
     });
     drawIsland(img, 250, 520, 330);
