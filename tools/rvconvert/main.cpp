@@ -6,10 +6,13 @@
 //  2. In a child process, import the model with assimp, convert it in
 //     memory and, only when all of it converted, write the mesh, the clips
 //     and the images. The import runs apart because a broken file can crash
-//     the importer itself; the parent then reports it on one line.
+//     the importer itself or make it allocate without end; the parent stops
+//     it past 120 s or 1 GiB and reports it, like a crash, on one line.
 //  3. Exit 0 when everything was written, 1 otherwise.
 
 #include <cerrno>
+#include <chrono>
+#include <fstream>
 #include <cstdio>
 #include <cstring>
 #include <iomanip>
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +41,16 @@
 namespace {
 
 const char* const kProgram = "rvconvert";
+constexpr int kTimeLimitSeconds = 120;             // a character converts in well under a second
+constexpr long long kMemoryLimitBytes = 1LL << 30;  // and in well under 100 MiB
+
+// Resident memory of a process, from /proc; 0 when it cannot be read.
+long long residentBytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long long pages = 0, resident = 0;
+    if (!(statm >> pages >> resident)) return 0;
+    return resident * sysconf(_SC_PAGESIZE);
+}
 
 int failure(const std::string& what, const std::string& message) {
     std::cerr << kProgram << ": " << what << ": " << message << std::endl;
@@ -79,7 +93,12 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     const aiScene* scene = importer.ReadFile(
         input, aiProcess_ValidateDataStructure | aiProcess_Triangulate | aiProcess_SortByPType |
                    aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
-    if (!scene) return failure(input, "cannot read the model: " + firstLine(importer.GetErrorString()));
+    if (!scene) {
+        const std::string reason = firstLine(importer.GetErrorString());
+        if (reason.find("bad_alloc") != std::string::npos)
+            return failure(input, "cannot read the model: it asks for more memory than there is; the file is broken");
+        return failure(input, "cannot read the model: " + reason);
+    }
     if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) return failure(input, "the model is incomplete");
 
     if (options.list) {
@@ -161,6 +180,81 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     return 0;
 }
 
+// Runs the conversion in a child process and watches it: a broken file can
+// crash the importer, or send it allocating without end. The child's
+// standard error comes through a pipe, of which only this program's own
+// lines are passed on (the importer prints internal diagnostics of its own).
+int runIsolated(const rvconvert::ConvertOptions& options) {
+    std::cout.flush();
+    std::cerr.flush();
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return convertFile(options);  // no pipe to be had: convert in this process
+    const pid_t child = fork();
+    if (child < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        return convertFile(options);
+    }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        dup2(pipeEnds[1], STDERR_FILENO);
+        close(pipeEnds[1]);
+        const int status = convertFile(options);
+        std::cout.flush();
+        std::cerr.flush();
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+
+    const auto start = std::chrono::steady_clock::now();
+    std::string pending, stopped;
+    bool reported = false;  // the child said why it failed
+    char chunk[4096];
+    for (;;) {
+        pollfd watch{pipeEnds[0], POLLIN, 0};
+        const int ready = poll(&watch, 1, 100);
+        if (ready > 0) {
+            const ssize_t got = read(pipeEnds[0], chunk, sizeof chunk);
+            if (got == 0) break;  // the child is done
+            if (got > 0) pending.append(chunk, static_cast<std::size_t>(got));
+            for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1)) {
+                const std::string line = pending.substr(0, end);
+                if (line.rfind(std::string(kProgram) + ": ", 0) != 0) continue;
+                std::cerr << line << "\n";
+                reported = reported || line.rfind(std::string(kProgram) + ": warning: ", 0) != 0;
+            }
+            std::cerr.flush();
+        } else if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (!stopped.empty()) continue;  // killed; reading on until the pipe closes
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (seconds > kTimeLimitSeconds) {
+            stopped = "the model importer did not finish within " + std::to_string(kTimeLimitSeconds) +
+                      " s; the file is broken or far too large";
+        } else if (residentBytes(child) > kMemoryLimitBytes) {
+            stopped = "the model importer needed more than " + std::to_string(kMemoryLimitBytes >> 30) +
+                      " GiB of memory; the file is broken or far too large";
+        }
+        if (!stopped.empty()) kill(child, SIGKILL);
+    }
+    close(pipeEnds[0]);
+
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) return failure(options.input, std::string("lost the converter: ") + std::strerror(errno));
+    }
+    if (!stopped.empty()) return failure(options.input, stopped);
+    if (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || reported)) return WEXITSTATUS(status) == 0 ? 0 : 1;
+    if (WIFEXITED(status))  // a runtime that caught a crash and exited (a sanitizer, say)
+        return failure(options.input, "the model importer failed on this file (exit status " +
+                                          std::to_string(WEXITSTATUS(status)) + "); the file is broken or not supported");
+    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    return failure(options.input, std::string("the model importer crashed on this file (") +
+                                      (signal ? strsignal(signal) : "stopped") + "); the file is broken or not supported");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -182,22 +276,5 @@ int main(int argc, char** argv) {
             break;
     }
 
-    std::cout.flush();
-    std::cerr.flush();
-    const pid_t child = fork();
-    if (child < 0) return convertFile(options);  // no second process to be had: convert in this one
-    if (child == 0) {
-        const int status = convertFile(options);
-        std::cout.flush();
-        std::cerr.flush();
-        _exit(status);
-    }
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR) return failure(options.input, std::string("lost the converter: ") + std::strerror(errno));
-    }
-    if (WIFEXITED(status)) return WEXITSTATUS(status) == 0 ? 0 : 1;
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    return failure(options.input, std::string("the model importer crashed on this file (") +
-                                      (signal ? strsignal(signal) : "stopped") + "); the file is broken or not supported");
+    return runIsolated(options);
 }

@@ -269,6 +269,58 @@ INSTANTIATE_TEST_SUITE_P(
         }}),
     [](const testing::TestParamInfo<BrokenFile>& info) { return std::string(info.param.name); });
 
+// Files on which the importer itself fails: made from exports of the test
+// character, each with one number made hostile.
+std::string exported(const std::string& formatId, const std::string& path) {
+    const std::unique_ptr<aiScene> scene = sceneFromCharacter(makeTubeCharacter());
+    Assimp::Exporter exporter;
+    EXPECT_EQ(exporter.Export(scene.get(), formatId, path), AI_SUCCESS) << exporter.GetErrorString();
+    return readText(path);
+}
+
+TEST(RvconvertCli, AnImporterThatCrashesIsReportedOnOneLine) {
+    ScratchDir dir;
+    // A COLLADA skin whose first joint index is 2^32 - 1.
+    std::string dae = exported("collada", dir / "good.dae");
+    const std::size_t v = dae.find("<v>");
+    ASSERT_NE(v, std::string::npos);
+    dae.replace(v + 3, dae.find(' ', v + 3) - (v + 3), "4294967295");
+    writeText(dir / "joint.dae", dae);
+    const ToolResult run = runConverter({"joint.dae", "-o", "out/Joint.rvm"}, dir.path());
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1);
+    // "crashed on this file (Segmentation fault)"; in a sanitizer build, the
+    // sanitizer catches the fault and the child just fails.
+    const std::vector<std::string> lines = linesOf(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("rvconvert: joint.dae: the model importer ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("; the file is broken or not supported"), std::string::npos) << lines[0];
+    EXPECT_FALSE(fileExists(dir / "out"));
+}
+
+TEST(RvconvertCli, AnImporterThatAllocatesWithoutEndIsStopped) {
+    ScratchDir dir;
+    // An FBX whose animation curves all start at 42949672950 (degrees, for
+    // the rotations): the importer sets out to fill in the turns between.
+    const std::string fbx = exported("fbxa", dir / "good.fbx");
+    std::string hostile;
+    const std::string marker = "KeyValueFloat: *";
+    std::size_t from = 0;
+    for (std::size_t at; (at = fbx.find(marker, from)) != std::string::npos;) {
+        const std::size_t value = fbx.find("a: ", at) + 3;
+        hostile += fbx.substr(from, value - from) + "42949672950";
+        from = fbx.find(',', value);
+    }
+    hostile += fbx.substr(from);
+    writeText(dir / "turns.fbx", hostile);
+    const ToolResult run = runConverter({"turns.fbx"}, dir.path());
+    EXPECT_FALSE(run.crashed);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(linesOf(run.err), std::vector<std::string>{"rvconvert: turns.fbx: the model importer needed more than "
+                                                         "1 GiB of memory; the file is broken or far too large"})
+        << run.err;
+}
+
 TEST(RvconvertCli, FilesThatAreNotThereOrNotFilesAreNamed) {
     ScratchDir dir;
     ASSERT_EQ(mkdir((dir / "folder.glb").c_str(), 0755), 0);
