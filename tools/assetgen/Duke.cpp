@@ -474,7 +474,9 @@ Pose dancePose(const Skeleton& s, double p) {
     const double sway = std::sin(kTau * 2 * p);              // side to side every two beats
     const double hop = std::max(0.0, std::sin(kTau * beat * 1.0 - kPi * 0.2));
     pose[Pelvis].offset = {0.03 * sway, -0.055 * down + 0.025 * hop, 0};
-    pose[Pelvis].rotation = {0, 22 * std::sin(kTau * p), 7 * sway};
+    // Two beats of swaying, then a twirl on the spot over the other two.
+    const double twirl = 360 * smooth(0.5, 1.0, p);
+    pose[Pelvis].rotation = {0, 22 * std::sin(kTau * p) * (1 - smooth(0.4, 0.55, p)) + twirl, 7 * sway};
     pose[Spine].rotation = {-4, 0, -5 * sway};
     pose[Chest].rotation = {-4 + 3 * down, -8 * std::sin(kTau * p), -4 * sway};
     pose[Neck].rotation = {0, 0, 0};
