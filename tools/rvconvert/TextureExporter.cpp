@@ -81,7 +81,9 @@ bool TextureExporter::makeFolder(const std::string& dir) {
         if (i < dir.size()) partial += dir[i];
     }
     struct stat info;
-    return stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(dir.c_str(), &info) != 0) return false;
+    if (!S_ISDIR(info.st_mode)) errno = ENOTDIR;
+    return S_ISDIR(info.st_mode);
 }
 
 std::vector<unsigned char> TextureExporter::encodeTga(const aiTexel* texels, unsigned width, unsigned height) {

@@ -171,8 +171,10 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     }
     std::vector<std::string> imageWarnings, images;
     std::string error;
-    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, images, error))
-        return failure(input, error);
+    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, images, error)) {
+        std::cerr << kProgram << ": " << error << std::endl;  // error names the image or its folder
+        return 1;
+    }
     for (const std::string& warning : imageWarnings)
         std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
     for (const std::string& image : images) std::cout << "wrote " << image << "\n";

@@ -349,6 +349,11 @@ TEST(RvconvertCli, MissingOutputFoldersAreMadeAndUnwritableOnesAreAFailure) {
     const std::vector<std::string> errors = errorLines(run);
     ASSERT_EQ(errors.size(), 1u) << run.err;
     EXPECT_EQ(errors[0], "rvconvert: plain.txt/Tube.rvm: cannot make the folder: Not a directory");
+
+    const ToolResult images = runConverter({"tube.glb", "-o", "Tube.rvm", "--images", "plain.txt"}, dir.path());
+    EXPECT_EQ(images.exitCode, 1);
+    EXPECT_EQ(errorLines(images),
+              std::vector<std::string>{"rvconvert: plain.txt: cannot make the image folder: Not a directory"});
 }
 
 }  // namespace
