@@ -74,3 +74,14 @@ TEST_F(Generator, RefusesWhatItCannotUse) {
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
 }
+
+TEST(GeneratedFiles, RvinfoFindsNoProblemInThem) {
+    const std::string mesh = std::string(VELMORAK_ASSET_DIR) + "/mesh/";
+    std::vector<std::string> args{"--quiet"};
+    for (const char* f : {"Duke.rvm", "Duke_Still.rva", "Duke_Walk.rva", "Duke_Dance.rva", "Duke_Cry.rva", "SpaceShip.rvm",
+                          "IceCreamWorld.rvm"})
+        args.push_back(mesh + f);
+    const CommandResult r = runCommand(RVINFO_PATH, args);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "");
+}
