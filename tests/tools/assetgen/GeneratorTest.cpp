@@ -40,8 +40,9 @@ TEST_F(Generator, WritesTheSameBytesAsTheBuildDid) {
                                                        VELMORAK_FONT_FILE, "--font-licence", VELMORAK_FONT_LICENCE});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.out, "");  // quiet unless asked
+    // Other files may sit in the build's asset folder (the game may be run
+    // there); each one the generator makes must be there, the same.
     const auto made = filesUnder(_dir + "/assets");
-    ASSERT_EQ(made, filesUnder(VELMORAK_ASSET_DIR));
     EXPECT_EQ(made.size(), 15u);
     for (const std::string& f : made)
         EXPECT_TRUE(readBytes(_dir + "/assets/" + f) == readBytes(std::string(VELMORAK_ASSET_DIR) + "/" + f)) << f;
