@@ -415,6 +415,25 @@ TEST(SceneConverterScale, HeightScalesTheModelAndItsMotion) {
     }
 }
 
+TEST(SceneConverterScale, ATransformAboveEverythingAppliesToMeshAndMotion) {
+    // As FBX files carry their unit and axes: centimetres, Z up.
+    const TestCharacter ch = makeTubeCharacter();
+    auto scene = sceneFromCharacter(ch);
+    aiMatrix4x4 scale, turn;
+    aiMatrix4x4::Scaling(aiVector3D(0.01f), scale);
+    aiMatrix4x4::RotationX(-float(M_PI) / 2, turn);
+    const aiMatrix4x4 above = turn * scale;
+    scene->mRootNode->mTransformation = above;
+    const ConvertedModel model = convert(*scene);
+    const rvformat::MeshVertex& in = ch.mesh.surfaces[1].vertices[9];
+    const rvformat::MeshVertex& out = model.mesh.surfaces[1].vertices[9];
+    expectNear(aiVector3D(out.x, out.y, out.z), above * aiVector3D(in.x, in.y, in.z), 1e-6f);
+    for (unsigned k : {3u, 10u}) {
+        const aiVector3D original = skin(ch.mesh, in, ch.clips[0].anim, k);
+        expectNear(skin(model.mesh, out, model.clips[0].anim, k), above * original, 1e-6f);
+    }
+}
+
 TEST(SceneConverterScale, AFlatModelCannotBeScaledToAHeight) {
     TestCharacter ch = fanCharacter(2, 1);
     for (auto& v : ch.mesh.surfaces[0].vertices) v.y = 0;
