@@ -99,7 +99,7 @@ class Pilot:
         domes = screens.saucers(img)[:3]
         hulls = [(b[0] - 30, b[1] - 10, b[2] + 30, b[3] + 50) for _, _, _, b in domes]
         best = None
-        for cells, bx, by, _ in screens.blobs(img, screens.shirt_red, min_cells=3):
+        for cells, bx, by, _ in screens.blobs(img, screens.shirt_red, min_cells=8):
             if any(h[0] <= bx <= h[2] and h[1] <= by <= h[3] for h in hulls):
                 continue
             wx, wz = screens.unproject(bx, by, self.shirt_height)

@@ -43,9 +43,14 @@ def shirt_red(r, g, b):
     return r >= 140 and g <= 95 and b <= 95 and r >= 2 * g
 
 
-def arena_cream(r, g, b):
-    """The icing of the arena's top."""
-    return r >= 225 and g >= 205 and 150 <= b <= 225 and r >= b + 20
+def lit(r, g, b):
+    """Brighter than the night of the space backdrop."""
+    return max(r, g, b) >= 60
+
+
+def arena_in_the_middle(img):
+    """The arena fills the middle of the view; the backdrop around it is dark."""
+    return img.share(lit, x0=200, x1=824, y0=300, y1=600) > 0.6
 
 
 # ---------------------------------------------------------------- regions
@@ -167,7 +172,7 @@ def saucers(img):
 
 
 def character(img):
-    found = blobs(img, shirt_red, min_cells=6)
+    found = blobs(img, shirt_red, min_cells=8)
     return found[0] if found else None
 
 

@@ -21,7 +21,7 @@ def broken_copy(test, name):
 
 def scene_on_screen(img):
     """A match without its overlays: the scene fills the window."""
-    return screens.black_share(img) < 0.4 and img.share(screens.arena_cream, x0=200, x1=824, y0=300, y1=600) > 0.3
+    return screens.black_share(img) < 0.4 and screens.arena_in_the_middle(img)
 
 
 def background_only(img):

@@ -61,8 +61,7 @@ class MatchTest(unittest.TestCase):
     def assert_scene_of_a_new_match(self, img):
         """The arena, the character at its set-up place and three saucers."""
         self.assertLess(screens.black_share(img), 0.2)
-        self.assertGreater(img.share(screens.arena_cream, x0=200, x1=824, y0=300, y1=600), 0.3,
-                           "no arena in the middle of the window")
+        self.assertTrue(screens.arena_in_the_middle(img), "no arena in the middle of the window")
         me = screens.character(img)
         self.assertIsNotNone(me, "no character on the arena")
         px, _ = screens.project(-1, 0, 3)
