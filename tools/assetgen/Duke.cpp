@@ -145,7 +145,8 @@ Rgba paintTorso(double lu, double lv, double yAt) {
     Rgba c = kShirt;
     c = over(c, kShirtDark, smooth(0.2, 0.4, front) * 0.35);
     // Star on the chest.
-    const double sx = (lu - 0.5) * 4.2, sy = (y - 0.775) / 0.065;
+    // lu turns once round a chest about 0.95 units round: scale it to the height.
+    const double sx = (lu - 0.5) * 0.95 / 0.06, sy = (y - 0.775) / 0.06;
     c = over(c, kTrim, star(sx, sy, 0.09));
     c = over(c, kWhite, star(sx / 0.72, sy / 0.72, 0.12));
     // Hem of the shirt.
