@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <sys/stat.h>
 
 #include <assimp/Exporter.hpp>
@@ -93,6 +94,47 @@ TEST_P(RoundTrip, SkinnedPosesOfEveryClipComeBack) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip,
                          testing::Values(Format{"glb2", "glb"}, Format{"gltf2", "gltf"}),
+                         [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.id); });
+
+// The other standard formats, through assimp's exporters: the bind-pose mesh
+// comes back in each (their exporters do not keep clip timing faithfully,
+// so the clips are checked through glTF above).
+class MeshRoundTrip : public testing::TestWithParam<Format> {};
+
+TEST_P(MeshRoundTrip, TheBindPoseMeshComesBack) {
+    ScratchDir dir;
+    const TestCharacter ch = makeTubeCharacter();
+    const std::string model = dir / (std::string("tube.") + GetParam().extension);
+    exportScene(ch, GetParam().id, model);
+    const ToolResult run = runConverter({model, "-o", dir / "Tube.rvm", "--static"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    rv::Mesh mesh(dir / "Tube.rvm", nullptr);
+    EXPECT_EQ(mesh.numInfluence, 0u);
+    ASSERT_EQ(mesh.numSurfaces, 2u);
+    for (const rvformat::MeshSurface& want : ch.mesh.surfaces) {
+        const std::string texture = want.texture.substr(want.texture.rfind('/') + 1);
+        const rv::Surface* have = nullptr;
+        for (unsigned s = 0; s < mesh.numSurfaces; ++s)
+            if (texture == mesh.surfaces[s].texturename) have = &mesh.surfaces[s];
+        ASSERT_NE(have, nullptr) << texture;
+        EXPECT_EQ(have->numFaces, want.faces.size()) << texture;
+        for (const rvformat::MeshVertex& v : want.vertices) {
+            bool found = false;
+            for (unsigned i = 0; i < have->numVerts && !found; ++i) {
+                const rv::SuperVertex& h = have->superVerts[i];
+                found = std::fabs(h.x - v.x) < 1e-4f && std::fabs(h.y - v.y) < 1e-4f && std::fabs(h.z - v.z) < 1e-4f &&
+                        std::fabs(h.u - v.u) < 1e-4f && std::fabs(h.v - v.v) < 1e-4f &&
+                        std::fabs(h.a * v.a + h.b * v.b + h.c * v.c - 1.0f) < 1e-3f;
+            }
+            EXPECT_TRUE(found) << texture << ": no vertex at (" << v.x << ", " << v.y << ", " << v.z << ")";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, MeshRoundTrip,
+                         testing::Values(Format{"collada", "dae"}, Format{"fbxa", "fbx"}, Format{"obj", "obj"},
+                                         Format{"glb2", "glb"}),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.id); });
 
 // The game's own character, as the asset generator makes it.
