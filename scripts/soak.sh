@@ -1,0 +1,136 @@
+#!/usr/bin/env bash
+# Soak run: 50 matches in a row on the real game under its own Xvfb, each
+# from the menu through the countdown to a lost match (the character stands
+# still) and its final sequence, back to the menu; then "Quit".
+#
+#   scripts/soak.sh [BUILD_DIR]          resident memory sampled at every return
+#                                        to the menu (default build/)
+#   scripts/soak.sh --lsan [BUILD_DIR]   the same under LeakSanitizer, with an
+#                                        AddressSanitizer build (default
+#                                        build-asan/); its report at exit is
+#                                        read for leaks from the game's own code
+#
+# The first match loads the meshes, animations and textures into caches that
+# live until the end of the process; the growth that counts is what comes
+# after it. Fails if the resident memory keeps growing (more than 32 KB per
+# match on the least-squares line through matches 2 to 50), if a match does
+# not run, or if LeakSanitizer reports a leak allocated by the game.
+# Not run by CI (about eight seconds per match); MATCHES=n shortens it.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=rss
+if [ "${1:-}" = "--lsan" ]; then
+  mode=lsan
+  shift
+fi
+default=$root/build
+[ "$mode" = lsan ] && default=$root/build-asan
+build=${1:-$default}
+if [ ! -x "$build/velmorak-run" ]; then
+  if [ "$mode" = lsan ]; then
+    "$root/scripts/build.sh" "$build" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF >/dev/null
+  else
+    "$root/scripts/build.sh" "$build" >/dev/null
+  fi
+fi
+build=$(cd "$build" && pwd)
+
+work=$(mktemp -d /tmp/velmorak-soak.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+# Leaks inside the platform's libraries (Mesa, LLVM, X11, SDL, fonts) are
+# not the game's; every leak with a frame of its own is reported.
+cat >"$work/lsan.supp" <<'SUPP'
+leak:libLLVM
+leak:swrast_dri
+leak:libgallium
+leak:libGLX_mesa
+leak:libGLX
+leak:libGL.so
+leak:libX11
+leak:libxcb
+leak:libSDL2
+leak:libSDL-1.2
+leak:libfontconfig
+leak:libfreetype
+leak:libdbus
+SUPP
+
+export VELMORAK_BUILD_DIR=$build VELMORAK_E2E_ARTIFACTS=$work/artifacts PYTHONDONTWRITEBYTECODE=1
+export SOAK_MODE=$mode SOAK_MATCHES=${MATCHES:-50}
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0
+# Sanitizers slow every frame down; every wait is more patient for them.
+[ "$mode" = lsan ] && export VELMORAK_E2E_PATIENCE=4
+
+exec python3 - "$root/tests/e2e" <<'EOF'
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, sys.argv[1])
+import screens
+from harness import Session
+
+mode = os.environ["SOAK_MODE"]
+matches = int(os.environ["SOAK_MATCHES"])
+
+
+def rss_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    return 0
+
+
+samples = []  # (match, resident KB) at each return to the menu
+began = time.monotonic()
+with Session(f"soak-{mode}") as s:
+    s.wait_picture(screens.is_menu, "the menu")
+    start_kb = rss_kb(s.proc.pid)
+    for m in range(1, matches + 1):
+        s.key("Return")
+        s.wait_picture(screens.is_countdown, f"the countdown of match {m}", timeout=60)
+        t_out, _ = s.wait_line(r"^SpaceShips win$", timeout=120, since=time.monotonic() - 0.5)
+        s.wait_picture(screens.is_menu, f"the menu after match {m}", timeout=60)
+        samples.append((m, rss_kb(s.proc.pid)))
+        print(f"match {m:3d}: resident {samples[-1][1] / 1024.0:7.1f} MB", flush=True)
+    outcomes = [l for _, l in s.lines() if l == "SpaceShips win"]
+    s.key("Down", "Return")
+    rc = s.wait_exit(timeout=120)
+    err = [l for _, l in s.lines("err")]
+
+failed = []
+if len(outcomes) != matches:
+    failed.append(f"{len(outcomes)} outcome lines for {matches} matches")
+if rc != 0:
+    failed.append(f"exit code {rc}")
+
+print(f"{matches} matches in {time.monotonic() - began:.0f} s")
+print(f"resident memory: {start_kb / 1024.0:.1f} MB in the first menu, "
+      f"{samples[0][1] / 1024.0:.1f} MB after match 1 (caches filled), "
+      f"{samples[-1][1] / 1024.0:.1f} MB after match {matches}")
+later = samples[1:]
+if len(later) >= 2:
+    n = len(later)
+    mx = sum(m for m, _ in later) / n
+    my = sum(k for _, k in later) / n
+    slope = sum((m - mx) * (k - my) for m, k in later) / sum((m - mx) ** 2 for m, _ in later)
+    print(f"growth after match 1: {(later[-1][1] - samples[0][1]):+d} KB in total, "
+          f"{slope:+.1f} KB per match (least squares, matches 2 to {matches})")
+    if slope > 32:
+        failed.append(f"resident memory grows by {slope:.1f} KB per match")
+
+if mode == "lsan":
+    summary = [l for l in err if "SUMMARY: AddressSanitizer" in l or "SUMMARY: LeakSanitizer" in l]
+    print("LeakSanitizer: " + (summary[0] if summary else "no leaks reported"))
+    if summary:
+        print("\n".join(l for l in err if l.startswith(("Direct leak", "Indirect leak", "    #"))))
+        failed.append("LeakSanitizer reported leaks")
+
+if failed:
+    print("soak: FAIL: " + "; ".join(failed))
+    sys.exit(1)
+print("soak: ok")
+EOF
