@@ -1,7 +1,11 @@
 // Benchmarks of the model library:
 //   - loading a 20,000-vertex mesh with 4 influence slots and a 40 x 30
 //     animation, each against reading the same bytes into memory (the ratio
-//     is printed at the end; the target is at most 2);
+//     is printed at the end; the target is at most 2). The raw read is timed
+//     two ways: through a stream into a zero-filled vector (what plain C++
+//     code does), and as one read() of the file's size into an uninitialised
+//     buffer (the least any loader can do). Both read the same file from the
+//     page cache; freeing a mesh is timed on its own;
 //   - one skinning pass over a 10,000-vertex mesh with 1 to 4 non-zero
 //     weights per vertex, in influence applications and vertices per second,
 //     after checking bit for bit that it computes the plain formula;
@@ -13,12 +17,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <new>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -129,6 +136,18 @@ void readBytes(const std::string& file) {
     benchmark::DoNotOptimize(bytes.data());
 }
 
+// The least a loader has to do: open, one read() of the file's size into an
+// uninitialised buffer, close.
+void readBytesOnce(const std::string& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0) std::abort();
+    std::unique_ptr<char[]> bytes(new char[static_cast<std::size_t>(st.st_size)]);
+    if (::read(fd, bytes.get(), static_cast<std::size_t>(st.st_size)) != st.st_size) std::abort();
+    ::close(fd);
+    benchmark::DoNotOptimize(bytes.get());
+}
+
 void setBytes(benchmark::State& state, const std::string& file) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(file)));
@@ -139,6 +158,12 @@ void BM_ReadMeshBytes(benchmark::State& state) {
     setBytes(state, path("big.rvm"));
 }
 BENCHMARK(BM_ReadMeshBytes)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadMeshBytesOnce(benchmark::State& state) {
+    for (auto _ : state) readBytesOnce(path("big.rvm"));
+    setBytes(state, path("big.rvm"));
+}
+BENCHMARK(BM_ReadMeshBytesOnce)->Unit(benchmark::kMicrosecond);
 
 void BM_LoadMesh(benchmark::State& state) {
     const std::size_t before = g_allocations;
@@ -154,6 +179,17 @@ void BM_LoadMesh(benchmark::State& state) {
     setBytes(state, path("big.rvm"));
 }
 BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMicrosecond);
+
+void BM_FreeMesh(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* mesh = new rv::Mesh(path("big.rvm"), nullptr);
+        benchmark::DoNotOptimize(mesh->surfaces);
+        state.ResumeTiming();
+        delete mesh;
+    }
+}
+BENCHMARK(BM_FreeMesh)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadAnimBytes(benchmark::State& state) {
     for (auto _ : state) readBytes(path("anim.rva"));
@@ -293,13 +329,15 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         ratio("mesh", "BM_LoadMesh", "BM_ReadMeshBytes");
+        ratio("mesh", "BM_LoadMesh", "BM_ReadMeshBytesOnce");
         ratio("animation", "BM_LoadAnim", "BM_ReadAnimBytes");
     }
 
 private:
     void ratio(const char* what, const std::string& load, const std::string& raw) {
         if (times.count(load) && times.count(raw) && times[raw] > 0)
-            std::printf("loading the %s takes %.2f x the raw read (target: at most 2)\n", what, times[load] / times[raw]);
+            std::printf("loading the %s takes %.2f x the raw read %s (target: at most 2)\n", what,
+                        times[load] / times[raw], raw.c_str());
     }
     std::map<std::string, double> times;
 };
