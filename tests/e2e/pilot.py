@@ -3,9 +3,12 @@
 Once per look: find the character (its shirt) and the saucers (their domes)
 in a screenshot, turn their pixels back into places on the arena through the
 fixed camera, and hold the arrow keys of the one of the eight directions, or
-none, that leaves the most room to the nearest saucer a short run ahead
-while keeping off the rim (the arena refuses a step that would leave it, so
-a character pressed against the rim stands still).
+none, whose next few units of running stay farthest from all the saucers
+(each assumed to close in meanwhile) and off the rim (the arena refuses a
+step that would leave it, so a character pressed against the rim stands
+still). The character is faster than every saucer, so running well is
+enough; the current direction is kept unless another is clearly better,
+since the picture is always a little behind the game.
 
 The heights at which the shirt and the domes are seen are taken from the
 first picture of a match, where everything stands at its set-up place.
@@ -60,6 +63,11 @@ class Pilot:
         self.s = session
         self.held = ()
         self.heading = (0.0, 0.0)
+        self.code = -1
+        self.keep = 0.15
+        self.lead = 0.08
+        self.back_line = -1.5
+        self.back_weight = 0.3
         self.player = START_PLAYER
         self.ships = [(x, z) for x, _, z in START_SHIPS]
         self.shirt_height = 1.25
@@ -123,30 +131,44 @@ class Pilot:
             self.ships[i] = (wx, wz)
             free.remove(i)
 
-    def choose(self, ahead=1.4):
-        px, pz = self.player
+    def choose(self, ahead=3.0, ship_speed=25.0 / 3.0 * 0.8):
+        """The direction whose run of `ahead` units keeps farthest from the
+        saucers, each of them assumed to close in on the character at the
+        fastest saucer's speed meanwhile; a strong push off the rim."""
+        # The picture is a little old: the character has run on since.
+        px, pz = _clamp_to_arena(self.player[0] + self.heading[0] * PLAYER_SPEED * self.lead,
+                                 self.player[1] + self.heading[1] * PLAYER_SPEED * self.lead)
         best, best_score = None, -1e9
-        for code, ((dx, dz), keys) in list(DIRECTIONS.items()) + [(-1, ((0.0, 0.0), ()))]:
+        scores = {}
+        # Standing still is never chosen: it is what the saucers wait for.
+        for code, ((dx, dz), keys) in DIRECTIONS.items():
             score = 0.0
-            # Look a little ahead along the way, not just at its end.
-            for frac in (0.35, 0.7, 1.0):
+            for frac in (0.25, 0.5, 0.75, 1.0):
                 qx, qz = px + dx * ahead * frac, pz + dz * ahead * frac
+                closing = ship_speed * ahead * frac / PLAYER_SPEED
+                danger = 0.0
+                for sx, sz in self.ships:
+                    d = max(math.hypot(qx - sx, qz - sz) - closing, 0.3)
+                    danger += 1.0 / (d * d)
                 r = math.hypot(qx, qz)
-                nearest = min(math.hypot(qx - sx, qz - sz) for sx, sz in self.ships)
-                room = min(nearest, 3.5)
-                rim = max(0.0, r - (ARENA_RADIUS - 1.4)) * 4.0
-                # The back half is where the saucers hide the character from
-                # the camera: stay in front.
-                back = max(0.0, -0.5 - qz) * 1.0
-                score += room - rim - back
-            if code == -1:
-                score -= 0.5  # standing still is what the saucers want
+                rim = max(0.0, r - (ARENA_RADIUS - 1.5)) ** 2 * 2.0
+                # At the back the saucers stand between the camera and the
+                # character, and the pilot loses sight of him.
+                back = max(0.0, self.back_line - qz) ** 2 * self.back_weight
+                score -= danger + rim + back
+            scores[code] = (score, keys)
             if score > best_score:
                 best, best_score = (code, keys), score
+        # Keep going unless another way is clearly better: turning back and
+        # forth on a stale picture leaves the character where he was.
+        current = self.code
+        if current in scores and scores[current][0] >= best_score - self.keep * abs(best_score):
+            best = (current, scores[current][1])
         return best
 
     def steer(self, choice):
         code, keys = choice
+        self.code = code
         self.heading = DIRECTIONS[code][0] if code >= 0 else (0.0, 0.0)
         keys = tuple(keys)
         if keys == self.held:

@@ -91,7 +91,7 @@ def centre_x(box):
     return (box[0] + box[2]) / 2.0
 
 
-def looks_like_text(box, text_width, tolerance=0.14):
+def looks_like_text(box, text_width, tolerance=0.1):
     """A green box as wide as a text of `text_width` pixels (glyph bearings
     make the visible ink a little narrower than the rendered surface)."""
     if not box:
