@@ -81,6 +81,8 @@ with Session("perf-play") as s:
     s.wait_picture(screens.is_menu, "the menu")
     peak = vm(s.proc.pid, "VmHWM")
     now = vm(s.proc.pid, "VmRSS")
+    anon = vm(s.proc.pid, "RssAnon")
+    files = vm(s.proc.pid, "RssFile")
     s.key("Down", "Return")
     s.wait_exit()
 
@@ -88,5 +90,6 @@ print("Velmorak figures (1024 x 768, Mesa llvmpipe, LP_NUM_THREADS=2)")
 print(f"  start to first menu frame: {spread(starts, 's')}")
 print(f"  menu:  {spread(menu_fps, 'fps')}")
 print(f"  match: {spread(match_fps, 'fps')}")
-print(f"  resident memory: peak {peak:.1f} MB, {now:.1f} MB after {MATCHES} matches")
+print(f"  resident memory: peak {peak:.1f} MB, {now:.1f} MB after {MATCHES} matches "
+      f"({anon:.1f} MB the process's own, {files:.1f} MB mapped from files such as the GL driver)")
 EOF
