@@ -58,7 +58,9 @@ SUPP
 export VELMORAK_BUILD_DIR=$build VELMORAK_E2E_ARTIFACTS=$work/artifacts PYTHONDONTWRITEBYTECODE=1
 export SOAK_MODE=$mode SOAK_MATCHES=${MATCHES:-50}
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
-export LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0
+# The exit code stays the game's; the leak report is judged below.
+export LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0:exitcode=0
+export SOAK_SOURCES=$root
 # Sanitizers slow every frame down; every wait is more patient for them.
 [ "$mode" = lsan ] && export VELMORAK_E2E_PATIENCE=4
 
@@ -119,15 +121,33 @@ if len(later) >= 2:
     slope = sum((m - mx) * (k - my) for m, k in later) / sum((m - mx) ** 2 for m, _ in later)
     print(f"growth after match 1: {(later[-1][1] - samples[0][1]):+d} KB in total, "
           f"{slope:+.1f} KB per match (least squares, matches 2 to {matches})")
-    if slope > 32:
+    # Under AddressSanitizer the allocator's quarantine makes the resident
+    # memory wander; there the leak report is what counts.
+    if slope > 32 and mode == "rss":
         failed.append(f"resident memory grows by {slope:.1f} KB per match")
 
 if mode == "lsan":
     summary = [l for l in err if "SUMMARY: AddressSanitizer" in l or "SUMMARY: LeakSanitizer" in l]
     print("LeakSanitizer: " + (summary[0] if summary else "no leaks reported"))
-    if summary:
-        print("\n".join(l for l in err if l.startswith(("Direct leak", "Indirect leak", "    #"))))
-        failed.append("LeakSanitizer reported leaks")
+    # One block per leak: its headline, then its stack. A leak is the game's
+    # if a frame lies in its sources or its binary; the rest come from
+    # libraries (some already unloaded at exit, so their frames are unknown).
+    blocks, block = [], None
+    for line in err:
+        if line.startswith(("Direct leak", "Indirect leak")):
+            block = [line]
+            blocks.append(block)
+        elif block is not None and line.startswith("    #"):
+            block.append(line)
+        else:
+            block = None
+    sources = os.environ["SOAK_SOURCES"] + "/"
+    own = [b for b in blocks if any(sources in f or "/velmorak+0x" in f for f in b[1:])]
+    print(f"leaks: {len(own)} from the game's code, {len(blocks) - len(own)} from libraries")
+    for b in own:
+        print("\n".join(b))
+    if own:
+        failed.append(f"LeakSanitizer reported {len(own)} leaks from the game's code")
 
 if failed:
     print("soak: FAIL: " + "; ".join(failed))
