@@ -129,8 +129,8 @@ class MatchTest(unittest.TestCase):
             s.key("Escape")
             s.wait_picture(screens.is_menu, "the menu after Escape", interval=0.02)
             self.assertEqual(outcome_lines(s), [])
-            self.assertFalse([img for _, img in s.shots if img.taken > pressed and screens.is_any_final(img)],
-                             "a final sequence after Escape")
+            finals = [img for _, img in s.shots if img.taken > pressed and screens.is_any_final(img)]
+            self.assertEqual(len(finals), 0, "a final sequence after Escape")
             s.key("Down", "Return")
             self.assertEqual(s.wait_exit(), 0)
 
@@ -144,7 +144,8 @@ class MatchTest(unittest.TestCase):
             # The key waits in the queue; the first frame of the match takes it.
             s.wait_picture(screens.is_menu, "the menu after the countdown", interval=0.02)
             self.assertEqual(outcome_lines(s), [])
-            self.assertFalse([img for _, img in s.shots if img.taken > pressed and screens.is_any_final(img)])
+            finals = [img for _, img in s.shots if img.taken > pressed and screens.is_any_final(img)]
+            self.assertEqual(len(finals), 0, "a final sequence after Escape")
             s.key("Down", "Return")
             self.assertEqual(s.wait_exit(), 0)
 

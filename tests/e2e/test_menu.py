@@ -68,11 +68,17 @@ class MenuTest(unittest.TestCase):
             self.assertTrue(stands_still(s, screens.PLAY), "Play still rocks after Down")
 
             s.key("Return")
+            # Watch the window until it goes: it never shows the countdown.
+            countdowns = 0
+            while s.alive():
+                img = s.x.grab(s.window)
+                if img is None:
+                    break
+                countdowns += screens.is_countdown(img)
             self.assertEqual(s.wait_exit(), 0)
-            # No match was played: no countdown, no outcome.
+            self.assertEqual(countdowns, 0, "a countdown after Quit")
             out = [line for _, line in s.lines()]
             self.assertFalse([l for l in out if l in ("player 1 wins", "SpaceShips win")], out[-5:])
-            self.assertFalse([img for _, img in s.shots if screens.is_countdown(img)])
 
     def test_up_and_down_at_the_ends_of_the_menu_change_nothing(self):
         with Session("menu-ends") as s:
