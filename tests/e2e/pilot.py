@@ -64,9 +64,9 @@ class Pilot:
         self.held = ()
         self.heading = (0.0, 0.0)
         self.code = -1
-        self.keep = 0.15
-        self.lead = 0.08
-        self.back_line = -1.5
+        self.keep = 0.15        # share of the best score within which the current way is kept
+        self.lead = 0.08        # seconds the character runs on between picture and keys
+        self.back_line = -1.5   # z behind which the character is often hidden
         self.back_weight = 0.3
         self.player = START_PLAYER
         self.ships = [(x, z) for x, _, z in START_SHIPS]

@@ -2,7 +2,6 @@
 from the saucers for the full 30 seconds."""
 
 import os
-import time
 import unittest
 
 import harness
