@@ -77,6 +77,26 @@ public:
 #endif
     }
 
+    // n consecutive u32 fields, to `out`, which may overlap them as long as it
+    // does not start after them.
+    static void Move32s(std::uint32_t* out, const unsigned char* p, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n != 0) std::memmove(out, p, 4 * n);
+#else
+        for (std::size_t i = 0; i < n; ++i) out[i] = Load32(p + 4 * i);  // each field read before it is overwritten
+#endif
+    }
+
+    // n consecutive f32 fields, to `out`, which may overlap them as long as it
+    // does not start after them.
+    static void MoveF32s(float* out, const unsigned char* p, std::size_t n) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        if (n != 0) std::memmove(out, p, 4 * n);
+#else
+        for (std::size_t i = 0; i < n; ++i) out[i] = LoadF32(p + 4 * i);  // each field read before it is overwritten
+#endif
+    }
+
     // The largest of n consecutive u32 fields (0 when n is 0).
     static std::uint32_t Max32(const unsigned char* p, std::size_t n) {
         std::uint32_t highest = 0;

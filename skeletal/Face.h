@@ -6,8 +6,9 @@ namespace rv {
 // One polygon: numIndices corners, indices into its surface's superVerts in
 // drawing order. A face read from a file only ever holds indices below its
 // surface's numVerts (the reader drops faces that do not), so drawing code
-// may use them unchecked. Like SuperVertex::weights, indices read from a file
-// live in the mesh's block; indices handed over with new[] are freed here.
+// may use them unchecked. The faces of a mesh read from a file, and their
+// indices, live in the mesh's storage (see Mesh); a face frees indices it
+// was handed with new[].
 class Face {
 public:
     unsigned int numIndices;

@@ -2,7 +2,6 @@
 #define VELMORAK_SKELETAL_MESH_H
 
 #include <memory>
-#include <memory_resource>
 #include <string>
 
 #include "Surface.h"
@@ -37,9 +36,11 @@ namespace rv {
 //     only known when the mesh meets its animations (Model checks them there).
 //   - bytes after the last face of the last surface are ignored.
 //
-// Memory: the weights, nonzeros and face indices of all vertices and faces
-// read from the file live in one block owned by the mesh, so loading costs a
-// handful of allocations rather than several per vertex.
+// Memory: the vertices and faces read from the file, with their weights,
+// nonzeros lists and indices, live in storage owned by the mesh (a few large
+// chunks), so loading costs a handful of allocations rather than several per
+// vertex, and freeing the mesh releases the chunks without visiting each
+// vertex. A mesh made by Mesh() and scaleto owns its arrays the plain way.
 class Mesh {
 public:
     unsigned int numInfluence;  // influence slots N
@@ -59,8 +60,9 @@ public:
     void scaleto(const Mesh& cp);
 
 private:
-    // Backs the weights, nonzeros and face indices read from the file.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> block;
+    // Backs everything read from the file into the surfaces.
+    class Block;
+    std::unique_ptr<Block> block;
 
     void Read(const std::string& filename, UserFunction* textureloader);
     void Clear();

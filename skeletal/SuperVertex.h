@@ -2,6 +2,7 @@
 #define VELMORAK_SKELETAL_SUPERVERTEX_H
 
 #include <memory_resource>
+#include <utility>
 #include <vector>
 
 namespace rv {
@@ -11,12 +12,12 @@ namespace rv {
 //
 // weights: numInfluence floats of the owning mesh, one per influence slot, or
 // null when the mesh has none. A vertex frees weights it was handed with
-// new[]; the mesh reader instead places the weights of a whole file in one
-// block owned by the mesh, and the mesh detaches them before its vertices
-// are destroyed (see Mesh).
+// new[]. The vertices of a mesh read from a file are different: they, their
+// weights and their nonzeros lists all live in the mesh's storage, which the
+// mesh frees in one go (see Mesh); their destructors are never run.
 // nonzeros: the slots k whose weight compares unequal to 0.0, ascending (so a
-// NaN weight is listed and -0.0 is not). Skinning walks only these. It draws
-// its storage from the mesh's block as well, hence the polymorphic allocator.
+// NaN weight is listed and -0.0 is not). Skinning walks only these. Its
+// polymorphic allocator lets a read mesh keep the lists in its own storage.
 class SuperVertex {
 public:
     float x, y, z;  // position
@@ -28,6 +29,13 @@ public:
     // All floats 0, weights null, nonzeros empty. Inline: a mesh makes and
     // destroys tens of thousands of them at a time.
     SuperVertex() : x(0.0f), y(0.0f), z(0.0f), a(0.0f), b(0.0f), c(0.0f), u(0.0f), v(0.0f), weights(nullptr) {}
+    // The same, with nonzeros taking its storage from `lists`.
+    explicit SuperVertex(std::pmr::memory_resource* lists)
+        : x(0.0f), y(0.0f), z(0.0f), a(0.0f), b(0.0f), c(0.0f), u(0.0f), v(0.0f), weights(nullptr), nonzeros(lists) {}
+    // Weights null and the given list (moved in, allocator and all); the
+    // floats are left for the caller to set (the mesh reader sets them
+    // right away).
+    explicit SuperVertex(std::pmr::vector<unsigned int>&& list) : weights(nullptr), nonzeros(std::move(list)) {}
     ~SuperVertex() { delete[] weights; }
 
     SuperVertex(const SuperVertex&) = delete;             // weights is an owning pointer
