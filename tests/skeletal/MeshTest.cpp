@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -367,6 +368,81 @@ TEST(MeshReader, DropsFacesWithAnIndexPastTheVerticesAndKeepsTheRestInOrder) {
     EXPECT_EQ(quad.faces[1].indices[0], 3u);
     EXPECT_EQ(quad.faces[2].numIndices, 0u);
     EXPECT_EQ(out.text(), file + ": dropped 2 faces with a vertex index past their surface's vertices\n");
+}
+
+// Surfaces whose names leave their records at every offset from a 4-byte
+// boundary, for a given number of influence slots: weights drawn from 0.0,
+// -0.0, NaN and ordinary values; faces mixing runs of triangles with quads,
+// empty faces and faces with an index past the vertices.
+MeshData mixedMesh(std::size_t slots) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float kinds[] = {0.0f, -0.0f, nan, 0.75f, -2.0f, 1e-38f};
+    MeshData m;
+    for (std::size_t k = 0; k < slots; ++k) m.influences.push_back(static_cast<std::uint32_t>(3 * k + 1));
+    unsigned int seed = 1;
+    for (std::size_t s = 0; s < 4; ++s) {
+        MeshSurface surface;
+        surface.texture = std::string(s + 1, static_cast<char>('a' + s));  // names of 1, 2, 3 and 4 bytes
+        const unsigned int vertices = 5 + static_cast<unsigned int>(s);
+        for (unsigned int i = 0; i < vertices; ++i) {
+            std::vector<float> weights;
+            for (std::size_t k = 0; k < slots; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                weights.push_back(kinds[(seed >> 16) % 6]);
+            }
+            surface.vertices.push_back(vertex(static_cast<float>(i), static_cast<float>(s), 0.5f, weights));
+        }
+        surface.faces = {MeshFace{{0, 1, 2}}, MeshFace{{2, 1, 3}},         MeshFace{{0, 1, 2, 3}},
+                         MeshFace{{1, 2, vertices}}, MeshFace{{3, 2, 1}}, MeshFace{{}},
+                         MeshFace{{4, 0, 1}},        MeshFace{{vertices - 1, 0, 2, 9999, 1}}, MeshFace{{1, 0, 4}}};
+        m.surfaces.push_back(surface);
+    }
+    return m;
+}
+
+TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
+    // 1 to 8 slots and more take different paths through the reader.
+    const std::size_t slotCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13};
+    TempDir dir;
+    for (std::size_t slots : slotCounts) {
+        SCOPED_TRACE(slots);
+        const MeshData data = mixedMesh(slots);
+        const std::string file = dir.write("mixed" + std::to_string(slots) + ".rvm", rvformat::encodeMesh(data));
+        CoutCapture out;
+        rv::Mesh mesh(file, nullptr);
+        expectSound(mesh);
+        EXPECT_EQ(out.text(), file + ": dropped 8 faces with a vertex index past their surface's vertices\n");
+        ASSERT_EQ(mesh.numInfluence, slots);
+        for (std::size_t k = 0; k < slots; ++k) EXPECT_EQ(mesh.influences[k], data.influences[k]);
+        ASSERT_EQ(mesh.numSurfaces, data.surfaces.size());
+        for (unsigned int s = 0; s < mesh.numSurfaces; ++s) {
+            const rv::Surface& surface = mesh.surfaces[s];
+            const MeshSurface& want = data.surfaces[s];
+            EXPECT_EQ(std::string(surface.texturename), want.texture);
+            ASSERT_EQ(surface.numVerts, want.vertices.size());
+            for (unsigned int v = 0; v < surface.numVerts; ++v) {
+                const rv::SuperVertex& got = surface.superVerts[v];
+                const MeshVertex& w = want.vertices[v];
+                const float fields[] = {got.x, got.y, got.z, got.a, got.b, got.c, got.u, got.v};
+                const float wanted[] = {w.x, w.y, w.z, w.a, w.b, w.c, w.u, w.v};
+                EXPECT_EQ(std::memcmp(fields, wanted, sizeof fields), 0) << "surface " << s << " vertex " << v;
+                std::pmr::vector<unsigned int> listed;
+                for (std::size_t k = 0; k < slots; ++k) {
+                    EXPECT_EQ(std::memcmp(&got.weights[k], &w.weights[k], 4), 0) << "weight " << k;  // bit for bit
+                    if (w.weights[k] != 0.0f) listed.push_back(static_cast<unsigned int>(k));
+                }
+                EXPECT_EQ(got.nonzeros, listed) << "surface " << s << " vertex " << v;
+            }
+            // Faces 3 (an index equal to the vertex count) and 7 (9999) are dropped.
+            const std::size_t keptFaces[] = {0, 1, 2, 4, 5, 6, 8};
+            ASSERT_EQ(surface.numFaces, 7u);
+            for (unsigned int f = 0; f < surface.numFaces; ++f) {
+                const std::vector<std::uint32_t>& corners = want.faces[keptFaces[f]].indices;
+                ASSERT_EQ(surface.faces[f].numIndices, corners.size()) << "face " << f;
+                for (std::size_t i = 0; i < corners.size(); ++i) EXPECT_EQ(surface.faces[f].indices[i], corners[i]);
+            }
+        }
+    }
 }
 
 TEST(MeshReader, ScaletoCopiesTheShapeOnly) {
