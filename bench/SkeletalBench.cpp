@@ -14,6 +14,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,12 @@ void readBytesOnce(const std::string& file) {
     benchmark::DoNotOptimize(bytes.get());
 }
 
+// With --benchmark_repetitions, the fastest repetition as well: on a machine
+// shared with other work it is the steadiest figure, and the ratios use it.
+double fastest(const std::vector<double>& times) {
+    return *std::min_element(times.begin(), times.end());
+}
+
 void setBytes(benchmark::State& state, const std::string& file) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                             static_cast<std::int64_t>(std::filesystem::file_size(file)));
@@ -157,13 +164,13 @@ void BM_ReadMeshBytes(benchmark::State& state) {
     for (auto _ : state) readBytes(path("big.rvm"));
     setBytes(state, path("big.rvm"));
 }
-BENCHMARK(BM_ReadMeshBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadMeshBytes)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_ReadMeshBytesOnce(benchmark::State& state) {
     for (auto _ : state) readBytesOnce(path("big.rvm"));
     setBytes(state, path("big.rvm"));
 }
-BENCHMARK(BM_ReadMeshBytesOnce)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadMeshBytesOnce)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_LoadMesh(benchmark::State& state) {
     const std::size_t before = g_allocations;
@@ -178,7 +185,7 @@ void BM_LoadMesh(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(g_allocations - before), benchmark::Counter::kAvgIterations);
     setBytes(state, path("big.rvm"));
 }
-BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_FreeMesh(benchmark::State& state) {
     for (auto _ : state) {
@@ -189,13 +196,13 @@ void BM_FreeMesh(benchmark::State& state) {
         delete mesh;
     }
 }
-BENCHMARK(BM_FreeMesh)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FreeMesh)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_ReadAnimBytes(benchmark::State& state) {
     for (auto _ : state) readBytes(path("anim.rva"));
     setBytes(state, path("anim.rva"));
 }
-BENCHMARK(BM_ReadAnimBytes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadAnimBytes)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 void BM_LoadAnim(benchmark::State& state) {
     for (auto _ : state) {
@@ -207,7 +214,7 @@ void BM_LoadAnim(benchmark::State& state) {
     }
     setBytes(state, path("anim.rva"));
 }
-BENCHMARK(BM_LoadAnim)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadAnim)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
 
 // Gives the benchmarks the model's protected state.
 class BenchModel : public rv::Model {
@@ -334,7 +341,11 @@ public:
     }
 
 private:
-    void ratio(const char* what, const std::string& load, const std::string& raw) {
+    void ratio(const char* what, std::string load, std::string raw) {
+        if (times.count(load + "_min") && times.count(raw + "_min")) {  // repeated: compare the fastest runs
+            load += "_min";
+            raw += "_min";
+        }
         if (times.count(load) && times.count(raw) && times[raw] > 0)
             std::printf("loading the %s takes %.2f x the raw read %s (target: at most 2)\n", what,
                         times[load] / times[raw], raw.c_str());
