@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "AnimInspector.h"
-#include "MeshInspector.h"
+#include "AnimChecker.h"
+#include "MeshChecker.h"
 
 namespace {
 
@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         std::uint32_t b = 0;
-        const Report r = AnimInspector::inspect(bytes, b);
+        const Report r = AnimChecker::inspect(bytes, b);
         if (b == 0) {
             std::cerr << "rvinfo: " << skeleton << ": no skeleton in it\n";
             return 2;
@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     for (const Input& in : inputs) {
         if (!in.animation) continue;
         std::uint32_t b = 0;
-        const Report r = AnimInspector::inspect(in.bytes, b);
+        const Report r = AnimChecker::inspect(in.bytes, b);
         print(in.path, "animation", r, quiet);
         problems = problems || !r.clean();
         if (skeleton.empty() && b > 0) {
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     }
     for (const Input& in : inputs) {
         if (in.animation) continue;
-        const Report r = MeshInspector::inspect(in.bytes, bones);
+        const Report r = MeshChecker::inspect(in.bytes, bones);
         print(in.path, "mesh", r, quiet);
         problems = problems || !r.clean();
     }

@@ -1,4 +1,4 @@
-#include "AnimInspector.h"
+#include "AnimChecker.h"
 
 #include <cmath>
 #include <sstream>
@@ -18,7 +18,7 @@ using Matrix = float[16];
 
 }  // namespace
 
-Report AnimInspector::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_t& bones) {
+Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_t& bones) {
     Report r;
     bones = 0;
     ByteCursor in(bytes);

@@ -1,5 +1,5 @@
-#ifndef VELMORAK_RVINFO_MESHINSPECTOR_H
-#define VELMORAK_RVINFO_MESHINSPECTOR_H
+#ifndef VELMORAK_RVINFO_MESHCHECKER_H
+#define VELMORAK_RVINFO_MESHCHECKER_H
 
 // Reads a .rvm mesh file byte by byte, checking every count against the
 // bytes that are left before it is used, and reports its figures and every
@@ -14,7 +14,7 @@
 
 #include "Report.h"
 
-class MeshInspector {
+class MeshChecker {
 public:
     // skeletonBones: the bone count of the animations the mesh is played
     // with, or -1 when unknown.

@@ -1,4 +1,4 @@
-// The inspector against small files written with the format writer: a clean
+// The checkers against small files written with the format writer: a clean
 // mesh and animation find nothing, and each kind of fault is found, counted
 // and named, also in files that end early or whose counts overrun them.
 
@@ -9,8 +9,8 @@
 #include <limits>
 #include <string>
 
-#include "AnimInspector.h"
-#include "MeshInspector.h"
+#include "AnimChecker.h"
+#include "MeshChecker.h"
 #include "RvFormat.h"
 
 namespace {
@@ -53,11 +53,11 @@ rvformat::AnimData goodAnim() {
     return a;
 }
 
-Report mesh(const rvformat::MeshData& m, long bones = -1) { return MeshInspector::inspect(rvformat::encodeMesh(m), bones); }
+Report mesh(const rvformat::MeshData& m, long bones = -1) { return MeshChecker::inspect(rvformat::encodeMesh(m), bones); }
 
 Report anim(const std::vector<std::uint8_t>& bytes) {
     std::uint32_t bones = 0;
-    return AnimInspector::inspect(bytes, bones);
+    return AnimChecker::inspect(bytes, bones);
 }
 
 std::string figure(const Report& r, const std::string& name) {
@@ -68,7 +68,7 @@ std::string figure(const Report& r, const std::string& name) {
 
 }  // namespace
 
-TEST(MeshInspector, CleanMeshHasNoProblemAndItsFigures) {
+TEST(MeshChecker, CleanMeshHasNoProblemAndItsFigures) {
     const Report r = mesh(goodMesh(), 2);
     EXPECT_TRUE(r.clean()) << testing::PrintToString(r.problemLines());
     EXPECT_EQ(figure(r, "surfaces"), "2");
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "winding against normals", 1}),
     [](const testing::TestParamInfo<MeshFault>& p) { return std::string(p.param.name); });
 
-TEST(MeshInspector, WeightsWithinToleranceAndStaticMeshesPass) {
+TEST(MeshChecker, WeightsWithinToleranceAndStaticMeshesPass) {
     rvformat::MeshData m = goodMesh();
     m.surfaces[0].vertices[0].weights = {0.25f, 0.75f + 5e-5f};
     EXPECT_TRUE(mesh(m, 2).clean());
@@ -130,7 +130,7 @@ TEST(MeshInspector, WeightsWithinToleranceAndStaticMeshesPass) {
     EXPECT_TRUE(mesh(m).clean());
 }
 
-TEST(MeshInspector, UnknownSkeletonChecksNoBones) {
+TEST(MeshChecker, UnknownSkeletonChecksNoBones) {
     rvformat::MeshData m = goodMesh();
     m.influences[1] = 1000;
     EXPECT_TRUE(mesh(m, -1).clean());
@@ -138,28 +138,28 @@ TEST(MeshInspector, UnknownSkeletonChecksNoBones) {
     EXPECT_EQ(mesh(m, 1001).count("bone beyond the skeleton"), 0u);
 }
 
-TEST(MeshInspector, EveryCutOfTheFileIsTruncatedNeverACrash) {
+TEST(MeshChecker, EveryCutOfTheFileIsTruncatedNeverACrash) {
     const std::vector<std::uint8_t> bytes = rvformat::encodeMesh(goodMesh());
     for (std::size_t n = 0; n < bytes.size(); ++n) {
-        const Report r = MeshInspector::inspect(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n), 2);
+        const Report r = MeshChecker::inspect(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + n), 2);
         EXPECT_EQ(r.count("truncated"), 1u) << "cut at " << n;
     }
 }
 
-TEST(MeshInspector, HugeCountsAreCheckedAgainstTheBytesLeft) {
+TEST(MeshChecker, HugeCountsAreCheckedAgainstTheBytesLeft) {
     // A vertex count of 2^32 - 1 in a tiny file: reported, not allocated.
     std::vector<std::uint8_t> bytes = rvformat::encodeMesh(goodMesh());
     const std::size_t vertexCount = 2 + 4 + 8 + 4 + 4 + 8;  // header, slots, surfaces, name length, "skin.png"
     for (int i = 0; i < 4; ++i) bytes[vertexCount + i] = 0xFF;
-    const Report r = MeshInspector::inspect(bytes, 2);
+    const Report r = MeshChecker::inspect(bytes, 2);
     ASSERT_EQ(r.count("truncated"), 1u);
     EXPECT_NE(r.problemLines()[0].find("4294967295 vertices"), std::string::npos) << r.problemLines()[0];
 }
 
-TEST(MeshInspector, OtherFilesAreNamed) {
-    EXPECT_EQ(MeshInspector::inspect({0x00, 0xFF, 0, 0, 0, 0}, -1).count("byte order"), 1u);
-    EXPECT_EQ(MeshInspector::inspect(rvformat::encodeAnim(goodAnim()), -1).count("not a mesh file"), 1u);
-    const Report trailing = MeshInspector::inspect([] {
+TEST(MeshChecker, OtherFilesAreNamed) {
+    EXPECT_EQ(MeshChecker::inspect({0x00, 0xFF, 0, 0, 0, 0}, -1).count("byte order"), 1u);
+    EXPECT_EQ(MeshChecker::inspect(rvformat::encodeAnim(goodAnim()), -1).count("not a mesh file"), 1u);
+    const Report trailing = MeshChecker::inspect([] {
         auto b = rvformat::encodeMesh(goodMesh());
         b.push_back(7);
         return b;
@@ -168,9 +168,9 @@ TEST(MeshInspector, OtherFilesAreNamed) {
     EXPECT_EQ(trailing.notes().back(), "1 bytes after the last face, which the game ignores");
 }
 
-TEST(AnimInspector, CleanLoopHasNoProblemAndItsFigures) {
+TEST(AnimChecker, CleanLoopHasNoProblemAndItsFigures) {
     std::uint32_t bones = 0;
-    const Report r = AnimInspector::inspect(rvformat::encodeAnim(goodAnim()), bones);
+    const Report r = AnimChecker::inspect(rvformat::encodeAnim(goodAnim()), bones);
     EXPECT_TRUE(r.clean()) << testing::PrintToString(r.problemLines());
     EXPECT_EQ(bones, 2u);
     EXPECT_EQ(figure(r, "keyframes"), "3");
@@ -206,13 +206,13 @@ INSTANTIATE_TEST_SUITE_P(
         AnimFault{"Infinite", [](rvformat::AnimData& a) { a.frames[1][0][5] = std::numeric_limits<float>::infinity(); }, "not a number"}),
     [](const testing::TestParamInfo<AnimFault>& p) { return std::string(p.param.name); });
 
-TEST(AnimInspector, LoopWithinToleranceCloses) {
+TEST(AnimChecker, LoopWithinToleranceCloses) {
     rvformat::AnimData a = goodAnim();
     a.frames[2][1][13] += 5e-5f;
     EXPECT_TRUE(anim(rvformat::encodeAnim(a)).clean());
 }
 
-TEST(AnimInspector, ShortFilesSayHowMuchIsThere) {
+TEST(AnimChecker, ShortFilesSayHowMuchIsThere) {
     const std::vector<std::uint8_t> bytes = rvformat::encodeAnim(goodAnim());
     // Two whole keyframes and part of the third: truncated, and the loop
     // check runs on the two that are there.
@@ -228,7 +228,7 @@ TEST(AnimInspector, ShortFilesSayHowMuchIsThere) {
     EXPECT_EQ(anim(huge).count("truncated"), 1u);
 }
 
-TEST(AnimInspector, OtherFilesAreNamed) {
+TEST(AnimChecker, OtherFilesAreNamed) {
     EXPECT_EQ(anim({0x00, 0xFE, 1, 0, 0, 0}).count("byte order"), 1u);
     EXPECT_EQ(anim(rvformat::encodeMesh(goodMesh())).count("not an animation file"), 1u);
 }

@@ -1,5 +1,5 @@
-#ifndef VELMORAK_RVINFO_ANIMINSPECTOR_H
-#define VELMORAK_RVINFO_ANIMINSPECTOR_H
+#ifndef VELMORAK_RVINFO_ANIMCHECKER_H
+#define VELMORAK_RVINFO_ANIMCHECKER_H
 
 // Reads a .rva animation file byte by byte, checking the keyframe and bone
 // counts against the bytes that are there, and reports its figures and
@@ -14,7 +14,7 @@
 
 #include "Report.h"
 
-class AnimInspector {
+class AnimChecker {
 public:
     // bones receives the bone count (0 when the file has none or is unreadable).
     static Report inspect(const std::vector<std::uint8_t>& bytes, std::uint32_t& bones);

@@ -1,4 +1,4 @@
-#include "MeshInspector.h"
+#include "MeshChecker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,7 +22,7 @@ struct Point {
 
 }  // namespace
 
-Report MeshInspector::inspect(const std::vector<std::uint8_t>& bytes, long skeletonBones) {
+Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeletonBones) {
     Report r;
     ByteCursor in(bytes);
     r.figure("file size", std::to_string(bytes.size()) + " bytes");
