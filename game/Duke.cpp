@@ -19,15 +19,7 @@ Duke::Duke() {
 Duke::~Duke() {}
 
 void Duke::draw() {
-    glPushMatrix();
-    glTranslatef(static_cast<float>(_initialTranslate.getX() + _currentTranslate.getX()),
-                 static_cast<float>(_initialTranslate.getY() + _currentTranslate.getY()),
-                 static_cast<float>(_initialTranslate.getZ() + _currentTranslate.getZ()));
-    glRotatef(static_cast<float>(_currentRotate.getX()), 1, 0, 0);
-    glRotatef(static_cast<float>(_currentRotate.getY()), 0, 1, 0);
-    glRotatef(static_cast<float>(_currentRotate.getZ()), 0, 0, 1);
-    glScalef(static_cast<float>(_initialScale.getX()), static_cast<float>(_initialScale.getY()),
-             static_cast<float>(_initialScale.getZ()));
+    pushTransform();
     glPushMatrix();
     glScalef(1.5f, 1.5f, 1.5f);
     if (_mesh) _mesh->draw();

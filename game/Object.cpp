@@ -27,7 +27,7 @@ Object::~Object() {
     removeObject(_id);
 }
 
-void Object::draw() {
+void Object::pushTransform() {
     glPushMatrix();
     glTranslatef(static_cast<float>(_initialTranslate.getX() + _currentTranslate.getX()),
                  static_cast<float>(_initialTranslate.getY() + _currentTranslate.getY()),
@@ -37,6 +37,10 @@ void Object::draw() {
     glRotatef(static_cast<float>(_currentRotate.getZ()), 0, 0, 1);
     glScalef(static_cast<float>(_initialScale.getX()), static_cast<float>(_initialScale.getY()),
              static_cast<float>(_initialScale.getZ()));
+}
+
+void Object::draw() {
+    pushTransform();
     if (_mesh) _mesh->draw();
     glPopMatrix();
 }

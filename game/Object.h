@@ -55,6 +55,9 @@ protected:
     virtual void loadMesh(std::string filename, std::vector<std::string> animationNames,
                           std::vector<int> animations);
     virtual void addAnimation(std::string filename, int animation);  // one more, driving at once
+    // Pushes the model-view matrix and applies the world position, then the
+    // rotations about X, Y and Z, then the scale; the caller pops it.
+    void pushTransform();
 
     std::map<int, unsigned int> _animations;  // action id -> animation index in the model
     Vector3 _initialTranslate;                // initial position, world units
