@@ -1,5 +1,7 @@
 #include "Hud.h"
 
+#include <iostream>
+
 Hud::Hud() {}
 
 Hud::~Hud() {}
@@ -88,4 +90,25 @@ void Hud::drawLabel(double left, double bottom, int w, int h, const GLfloat* c) 
     glTexCoord2f(c[2], c[3]);
     glVertex3f(r, b, 0.0f);
     glEnd();
+}
+
+SDL_Surface* Hud::renderText(TTF_Font* font, const std::string& text) {
+    const SDL_Color green = {0, 255, 0, 0};
+    SDL_Surface* surface = font != nullptr ? TTF_RenderText_Blended(font, text.c_str(), green) : nullptr;
+    if (surface == nullptr) std::cerr << "Bad surface\n";
+    return surface;
+}
+
+void Hud::drawOverlayLabel(GLuint texture, double left, double bottom, int w, int h, const GLfloat* c) {
+    glColor3f(1.0f, 1.0f, 1.0f);
+    start2DMode();
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glEnable(GL_TEXTURE_2D);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    drawLabel(left, bottom, w, h, c);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    end2DMode();
 }

@@ -1,8 +1,11 @@
 #ifndef VELMORAK_HUD_HUD_H
 #define VELMORAK_HUD_HUD_H
 
+#include <string>
+
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <SDL_ttf.h>
 
 // Base of the screen overlays (counter, centred message, main menu).
 //
@@ -37,6 +40,15 @@ protected:
     // One GL_TRIANGLE_STRIP at z = 0 spanning left..left + w, bottom..bottom + h,
     // with the texture coordinates c of GLLoadTexture.
     void drawLabel(double left, double bottom, int w, int h, const GLfloat* c);
+
+    // text rendered in green with font; without a font or a surface it
+    // writes "Bad surface" to standard error and gives null. The caller
+    // frees the surface.
+    SDL_Surface* renderText(TTF_Font* font, const std::string& text);
+
+    // The whole overlay pass for one label: 2D mode, alpha blending, the
+    // label's texture and quad, then the scene's additive blend function.
+    void drawOverlayLabel(GLuint texture, double left, double bottom, int w, int h, const GLfloat* c);
 };
 
 #endif

@@ -49,13 +49,8 @@ void HudInGame::update(float time) {
     std::ostringstream text;
     text << wholeSeconds(time);
 
-    const SDL_Color green = {0, 255, 0, 0};
-    SDL_Surface* surface =
-        _font != nullptr ? TTF_RenderText_Blended(_font, text.str().c_str(), green) : nullptr;
-    if (surface == nullptr) {
-        std::cerr << "Bad surface\n";
-        return;
-    }
+    SDL_Surface* surface = renderText(_font, text.str());
+    if (surface == nullptr) return;
     _counterW = surface->w;
     _counterH = surface->h;
     _counterTexture[0] = GLLoadTexture(surface, _counterCoordinates);
@@ -64,15 +59,6 @@ void HudInGame::update(float time) {
 
 void HudInGame::draw() {
     if (_counterTexture[0] == 0) return;
-    glColor3f(1.0f, 1.0f, 1.0f);
-    start2DMode();
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, _counterTexture[0]);
-    drawLabel(_counterLeftPosition, _counterTopPosition, _counterW, _counterH, _counterCoordinates);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    end2DMode();
+    drawOverlayLabel(_counterTexture[0], _counterLeftPosition, _counterTopPosition, _counterW, _counterH,
+                     _counterCoordinates);
 }

@@ -35,13 +35,8 @@ void HudMessage::addMessage(std::string message, double time) {
     }
     _timerLength = time;
 
-    const SDL_Color green = {0, 255, 0, 0};
-    SDL_Surface* surface =
-        _font != nullptr ? TTF_RenderText_Blended(_font, message.c_str(), green) : nullptr;
-    if (surface == nullptr) {
-        std::cerr << "Bad surface\n";
-        return;
-    }
+    SDL_Surface* surface = renderText(_font, message);
+    if (surface == nullptr) return;
     _messageW = surface->w;
     _messageH = surface->h;
 
@@ -58,15 +53,6 @@ void HudMessage::addMessage(std::string message, double time) {
 
 void HudMessage::draw() {
     if (_timer.update() >= _timerLength || _messageTexture[0] == 0) return;
-    glColor3f(1.0f, 1.0f, 1.0f);
-    start2DMode();
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glEnable(GL_TEXTURE_2D);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glBindTexture(GL_TEXTURE_2D, _messageTexture[0]);
-    drawLabel(_messageLeftPosition, _messageTopPosition, _messageW, _messageH, _messageCoordinates);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    end2DMode();
+    drawOverlayLabel(_messageTexture[0], _messageLeftPosition, _messageTopPosition, _messageW, _messageH,
+                     _messageCoordinates);
 }

@@ -45,12 +45,8 @@ void MainMenu::loadMenu() {
     const int height = SystemConfig::getInstance()->getHeight();
     _backgroundTexture[0] = Texture::getInstance()->createTexture("images/MainMenuBackground.png");
 
-    const SDL_Color green = {0, 255, 0, 0};
-    SDL_Surface* surface = _font != nullptr ? TTF_RenderText_Blended(_font, "Play", green) : nullptr;
-    if (surface == nullptr) {
-        std::cerr << "Bad surface\n";
-        return;
-    }
+    SDL_Surface* surface = renderText(_font, "Play");
+    if (surface == nullptr) return;
     _playW = surface->w;
     _playH = surface->h;
     _playTopPosition = height / 2 + _playH;
@@ -58,11 +54,8 @@ void MainMenu::loadMenu() {
     _playTexture[0] = GLLoadTexture(surface, _playCoordinates);
     SDL_FreeSurface(surface);
 
-    surface = TTF_RenderText_Blended(_font, "Quit", green);
-    if (surface == nullptr) {
-        std::cerr << "Bad surface\n";
-        return;
-    }
+    surface = renderText(_font, "Quit");
+    if (surface == nullptr) return;
     _quitW = surface->w;
     _quitH = surface->h;
     _quitTopPosition = height / 2 - _quitH / 2;
