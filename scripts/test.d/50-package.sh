@@ -35,7 +35,8 @@ installed_packages() {
 cleanup() {
   local rc=$?
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-    kill "$game_pid" 2>/dev/null || true
+    # SIGKILL: SDL turns SIGTERM into a quit request, which the menu ignores.
+    kill -KILL "$game_pid" 2>/dev/null || true
     wait "$game_pid" 2>/dev/null || true
   fi
   stop_xvfb 2>/dev/null || true
