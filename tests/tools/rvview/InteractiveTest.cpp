@@ -1,5 +1,6 @@
 // rvview in a window, driven with real key presses: Tab switches to the next
-// animation (and says so), Escape ends the program cleanly.
+// animation (and says so), Escape ends the program cleanly. The window lives
+// on an X server of the test's own, so nothing else takes its keyboard focus.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "Command.h"
+#include "PrivateDisplay.h"
 
 namespace {
 
@@ -33,6 +35,8 @@ bool waitFor(double seconds, F cond) {
 }  // namespace
 
 TEST(RvviewWindow, TabSwitchesAnimationAndEscapeQuits) {
+    PrivateDisplay display;
+    ASSERT_TRUE(display.ready()) << "no X server of the test's own within 60 s";
     FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
     const std::vector<std::string> args{RVVIEW_PATH, kAssets + "/mesh/Duke.rvm", kAssets + "/mesh/Duke_Still.rva",
