@@ -18,6 +18,7 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include "PrivateDisplay.h"
 #include "main.h"
 
 namespace {
@@ -266,40 +267,12 @@ TEST(Binary, WithoutADisplaySdlFailsAndTheExitCodeIs1) {
 
 // An X server without GLX: SDL starts, but no OpenGL window can be had.
 TEST(Binary, WithoutAnOpenGLVisualTheWindowFailsAndTheExitCodeIs1) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    const pid_t xvfb = fork();
-    if (xvfb == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        const int devnull = open("/dev/null", O_WRONLY);
-        dup2(devnull, 1);
-        dup2(devnull, 2);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-extension", "GLX", static_cast<char*>(nullptr));
-        _exit(127);
+    GameRun run;
+    {
+        PrivateDisplay display(false);
+        ASSERT_TRUE(display.ready()) << "the second X server did not start";
+        run = runGame({"DISPLAY=" + display.name(), "SDL_VIDEODRIVER=x11"}, false);
     }
-    close(fds[1]);
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        if (poll(&p, 1, 200) > 0) {
-            char c;
-            if (read(fds[0], &c, 1) != 1) break;
-            number += c;
-        }
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) {
-        kill(xvfb, SIGKILL);
-        waitpid(xvfb, nullptr, 0);
-        FAIL() << "the second X server did not start";
-    }
-    number.pop_back();
-    const GameRun run = runGame({"DISPLAY=:" + number, "SDL_VIDEODRIVER=x11"}, false);
-    kill(xvfb, SIGTERM);
-    waitpid(xvfb, nullptr, 0);
 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("Failed to Create Window: ", 0), 0u) << run.err;

@@ -1,12 +1,12 @@
 #ifndef VELMORAK_TESTS_PRIVATEDISPLAY_H
 #define VELMORAK_TESTS_PRIVATEDISPLAY_H
 
-// An X server of the test's own (Xvfb with GLX, 1280 x 1024 x 24), for tests
-// that press keys: on the display shared by the other tests, a window that
-// another test opens may take the keyboard focus, or the shared server may be
-// gone by the time a late test runs. While it lives, DISPLAY names it, so the
-// programs the test starts (and xdotool) use it; the old value comes back at
-// the end.
+// An X server of the test's own (Xvfb, 1280 x 1024 x 24, with GLX unless
+// asked otherwise), for tests that press keys: on the display shared by the
+// other tests, a window that another test opens may take the keyboard focus,
+// or the shared server may be gone by the time a late test runs. While it
+// lives, DISPLAY names it, so the programs the test starts (and xdotool) use
+// it; the old value comes back at the end.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 
 class PrivateDisplay {
 public:
-    PrivateDisplay() {
+    explicit PrivateDisplay(bool glx = true) {
         const char* old = std::getenv("DISPLAY");
         _hadDisplay = old != nullptr;
         if (old) _oldDisplay = old;
@@ -33,8 +33,8 @@ public:
             const int devnull = open("/dev/null", O_WRONLY);
             dup2(devnull, 1);
             dup2(devnull, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset",
-                   "+extension", "GLX", static_cast<char*>(nullptr));
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                   "-noreset", glx ? "+extension" : "-extension", "GLX", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
