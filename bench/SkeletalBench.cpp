@@ -196,7 +196,10 @@ void BM_FreeMesh(benchmark::State& state) {
         delete mesh;
     }
 }
-BENCHMARK(BM_FreeMesh)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+// A fixed count: timed, an iteration is a few microseconds, but each one
+// loads a mesh untimed first, and left to itself the library would run
+// hundreds of thousands of them.
+BENCHMARK(BM_FreeMesh)->Unit(benchmark::kMicrosecond)->Iterations(2000)->ComputeStatistics("min", fastest);
 
 void BM_ReadAnimBytes(benchmark::State& state) {
     for (auto _ : state) readBytes(path("anim.rva"));

@@ -41,7 +41,7 @@ void Anim::Read(const std::string& filename) {
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }
-    ByteReader in(bytes.data.get(), bytes.size);
+    ByteReader in(bytes.bytes(), bytes.size);
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != 0x00FE) {

@@ -112,14 +112,24 @@ public:
         return highest;
     }
 
-    // The whole content of a file.
+    // The whole content of a file: size bytes from data[offset].
     struct File {
         std::unique_ptr<unsigned char[]> data;
+        std::size_t offset = 0;  // below 16
         std::size_t size = 0;
+        const unsigned char* bytes() const { return data.get() + offset; }
     };
 
-    // Reads the whole of a file. False when it cannot be opened.
-    static bool ReadFile(const std::string& filename, File& file);
+    // Where a file's bytes should start, as an offset below 16 from a 16-byte
+    // boundary, decided from its first bytes (at most kHeadBytes of them):
+    // a format whose fields line up on 4-byte boundaries from a known point
+    // can then use them in place.
+    typedef std::size_t (*Placement)(const unsigned char* head, std::size_t size);
+    static constexpr std::size_t kHeadBytes = 4096;
+
+    // Reads the whole of a file. False when it cannot be opened. Without a
+    // placement the bytes start on a 16-byte boundary.
+    static bool ReadFile(const std::string& filename, File& file, Placement place = nullptr);
 
 private:
     const unsigned char* cur;

@@ -1,8 +1,10 @@
 // Reading a .rvm mesh.
 //
 // The reader works in this order:
-//   1. The whole file is read into memory (one read of its size into an
-//      uninitialised buffer) and parsed from there in one pass.
+//   1. The whole file is read into memory (its first bytes, then one read of
+//      the rest into an uninitialised buffer) and parsed from there in one
+//      pass. The first bytes decide where in the buffer the file goes: so
+//      that the first surface's records lie on 4-byte boundaries.
 //   2. The byte-order word, the influence count and the influence slots.
 //   3. The surface count, cut to what the bytes left could hold (12 bytes per
 //      surface at least), and the surfaces' array.
@@ -12,7 +14,8 @@
 //         loop over exactly that many records, without further checks;
 //      c. the face count, cut to the smallest records (4 bytes) left; then one
 //         walk over the face records that checks each record's length against
-//         the bytes left and its indices against the surface's vertex count.
+//         the bytes left and its indices against the surface's vertex count
+//         (runs of triangles a block at a time).
 //   5. At most one line: where the file ended early, and how many faces were
 //      dropped.
 // So every count is checked before anything is allocated or read for it, and
@@ -23,11 +26,17 @@
 // Storage: nothing read is given an array or a vector of its own; with an
 // allocation or two per vertex, loading would cost many times the read
 // itself. The mesh's Block keeps the file's bytes, where the weights and face
-// indices stay (moved to the front of their sections), and hands out the
-// vertices, the faces and the nonzeros lists from a few large chunks. It is
-// the memory resource of every nonzeros list and frees everything at once:
-// the vertices' and faces' destructors are not run, as nothing they would
-// free lives anywhere but in the Block.
+// indices stay: in their records when these lie on 4-byte boundaries (the
+// first surface's always do, later ones' when the names before them keep
+// them there), otherwise moved to the front of their sections. It hands out
+// the vertices and the faces from a few large chunks and frees everything at
+// once: the vertices' and faces' destructors are not run, as nothing they
+// would free lives anywhere but in the Block. A vertex's nonzeros is a view:
+// with up to 8 influence slots, of a constant table that has a row for every
+// set of slots; with more, of slots listed in the Block.
+//
+// Loading is bound by memory traffic: the file is copied in once, and each
+// vertex and face is written once, front to back.
 
 #include "Mesh.h"
 
@@ -35,7 +44,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <memory_resource>
 #include <new>
 
 #include "ByteReader.h"
@@ -43,21 +51,20 @@
 namespace rv {
 
 // Everything the reader places in the surfaces.
-//   image: the file's bytes. The weights and face indices stay there: each is
-//     moved to the front of its section (to a 4-byte boundary; writing never
-//     overtakes reading, as the records are longer than what they keep), so
-//     they cost no memory and no cache lines of their own.
-//   chunks: the vertices, the faces and the nonzeros lists, handed out front
-//     to back. The Block is the memory resource of every list; giving back is
-//     a no-op, all chunks go with the Block.
-class Mesh::Block final : public std::pmr::memory_resource {
+//   image: the file's bytes. The weights and face indices stay there, in
+//     place or moved to the front of their section (to a 4-byte boundary;
+//     writing never overtakes reading, as the records are longer than what
+//     they keep), so they cost no memory and no cache lines of their own.
+//   chunks: the vertices, the faces and long slot lists, handed out front to
+//     back; all chunks go with the Block.
+class Mesh::Block {
 public:
     // `chunkBytes`: the size of the first chunk; a later one is as large as
     // the request that needs it, or as the previous one.
     Block(std::unique_ptr<unsigned char[]> bytes, std::size_t chunkBytes)
         : image(std::move(bytes)), nextChunk(chunkBytes) {}
 
-    ~Block() override {
+    ~Block() {
         while (chunks) {
             Chunk* c = chunks;
             chunks = c->next;
@@ -92,10 +99,6 @@ private:
     }
 
     void* BumpNewChunk(std::size_t bytes, std::size_t align);
-
-    void* do_allocate(std::size_t bytes, std::size_t align) override { return Bump(bytes, align); }
-    void do_deallocate(void*, std::size_t, std::size_t) override {}  // freed with the Block
-    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     std::unique_ptr<unsigned char[]> image;
     std::size_t nextChunk;
@@ -160,7 +163,12 @@ inline bool Listed(const unsigned char* weight) {
     return (ByteReader::Load32(weight) & 0x7FFFFFFFu) != 0;
 }
 
-inline void SetFields(SuperVertex* sv, const float* fields) {
+// A vertex at `at` with the fields of the record at p and the given weights
+// and slots.
+inline SuperVertex* MakeVertex(void* at, const unsigned char* p, float* weights, SlotVector&& slots) {
+    float fields[kVertexFloats];
+    ByteReader::LoadF32s(fields, p, kVertexFloats);
+    SuperVertex* sv = ::new (at) SuperVertex;
     sv->x = fields[0];
     sv->y = fields[1];
     sv->z = fields[2];
@@ -169,70 +177,108 @@ inline void SetFields(SuperVertex* sv, const float* fields) {
     sv->c = fields[5];
     sv->u = fields[6];
     sv->v = fields[7];
+    sv->weights = weights;
+    sv->nonzeros = std::move(slots);
+    return sv;
 }
 
+// The file is little-endian: only on such a machine can its fields be used
+// where they lie.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+const bool kSameByteOrder = true;
+#else
+const bool kSameByteOrder = false;
+#endif
+
+// Where a surface's weights or indices go: left in their records (InPlace,
+// when the records lie on a 4-byte boundary), or else moved to `to`, which is
+// at or before the first of them, so that one never lands on a later record.
+// Each record is read whole before anything is written.
+
 // Builds `count` vertices at `out` from the whole vertex records at `p`, with
-// n > 0 influence slots each (Slots: n when known at compile time, or 0).
-// The weights are moved to `weights`, which is at or before the first
-// record's weights (so a record's weights never land on a later record);
-// the lists are allocated from `lists`.
-template <std::size_t Slots>
-void ReadVertices(const unsigned char* p, std::size_t count, std::size_t n, SuperVertex* out, float* weights,
-                  std::pmr::memory_resource* lists) {
-    if (Slots != 0) n = Slots;
-    const std::size_t stride = 4 * (kVertexFloats + n);
-    SuperVertex* const last = out + count;
-    for (SuperVertex* at = out; at != last; ++at, p += stride, weights += n) {
-        const unsigned char* weightBytes = p + 4 * kVertexFloats;
-        SuperVertex* sv;
-        if (Slots != 0) {
-            unsigned int set = 0;
+// 0 < Slots <= 8 influence slots each; each vertex's slots are a row of
+// kSlotLists.
+template <std::size_t Slots, bool InPlace>
+void ReadVertices(unsigned char* p, std::size_t count, SuperVertex* out, float* to) {
+    static_assert(Slots > 0 && Slots <= kMaxUnrolledSlots, "a row of kSlotLists per set of slots");
+    const std::size_t stride = 4 * (kVertexFloats + Slots);
+    for (std::size_t v = 0; v < count; ++v, p += stride, to += Slots) {
+        unsigned char* weightBytes = p + 4 * kVertexFloats;
+        unsigned int set = 0;
 #pragma GCC unroll 8
-            for (std::size_t k = 0; k < Slots; ++k)  // no branch on the weights' values
-                set |= static_cast<unsigned int>(Listed(weightBytes + 4 * k)) << k;
-            // Made at full length from the table (a copy of constant
-            // length), then cut to size.
-            const unsigned int* slots = kSlotLists.list[set];
-            std::pmr::vector<unsigned int> list(slots, slots + Slots, lists);
-            list.resize(std::min<std::size_t>(kSlotLists.count[set], Slots));  // never grows
-            sv = ::new (static_cast<void*>(at)) SuperVertex(std::move(list));
+        for (std::size_t k = 0; k < Slots; ++k)  // no branch on the weights' values
+            set |= static_cast<unsigned int>(Listed(weightBytes + 4 * k)) << k;
+        const unsigned int* slots = kSlotLists.list[set];
+        if (InPlace) {
+            MakeVertex(out + v, p, reinterpret_cast<float*>(weightBytes), SlotVector::View(slots, kSlotLists.count[set]));
         } else {
-            std::pmr::vector<unsigned int> list(lists);
-            std::size_t used = 0;
-            for (std::size_t k = 0; k < n; ++k) used += Listed(weightBytes + 4 * k);
-            list.reserve(used);
-            for (std::size_t k = 0; k < n; ++k)
-                if (Listed(weightBytes + 4 * k)) list.push_back(static_cast<unsigned int>(k));
-            sv = ::new (static_cast<void*>(at)) SuperVertex(std::move(list));
+            float w[Slots];
+            ByteReader::LoadF32s(w, weightBytes, Slots);
+            MakeVertex(out + v, p, to, SlotVector::View(slots, kSlotLists.count[set]));
+            std::memcpy(to, w, sizeof w);
         }
-        // The list's allocation done, the record is copied out (the
-        // weights may land on its own bytes, so they are moved last).
-        float fields[kVertexFloats];
-        ByteReader::LoadF32s(fields, p, kVertexFloats);
-        SetFields(sv, fields);
-        ByteReader::MoveF32s(weights, weightBytes, n);
-        sv->weights = weights;
     }
 }
 
-typedef void (*VertexReader)(const unsigned char*, std::size_t, std::size_t, SuperVertex*, float*,
-                             std::pmr::memory_resource*);
+// How many slots the `count` vertex records at p, with n slots each, list.
+std::size_t CountListed(const unsigned char* p, std::size_t count, std::size_t n) {
+    std::size_t listed = 0;
+    for (std::size_t v = 0; v < count; ++v, p += 4 * (kVertexFloats + n))
+        for (std::size_t k = 0; k < n; ++k) listed += Listed(p + 4 * (kVertexFloats + k));
+    return listed;
+}
 
-VertexReader VertexReaderFor(std::size_t n) {
-    static const VertexReader unrolled[kMaxUnrolledSlots + 1] = {
-        ReadVertices<0>, ReadVertices<1>, ReadVertices<2>, ReadVertices<3>, ReadVertices<4>,
-        ReadVertices<5>, ReadVertices<6>, ReadVertices<7>, ReadVertices<8>};
-    return n <= kMaxUnrolledSlots ? unrolled[n] : ReadVertices<0>;
+// The same for any n > 0; the slots are listed at `lists`, which has room for
+// CountListed of the records; `to` is null for weights left in place.
+void ReadManySlotVertices(unsigned char* p, std::size_t count, std::size_t n, SuperVertex* out, float* to,
+                          unsigned int* lists) {
+    const std::size_t stride = 4 * (kVertexFloats + n);
+    for (std::size_t v = 0; v < count; ++v, p += stride) {
+        unsigned char* weightBytes = p + 4 * kVertexFloats;
+        unsigned int* const slots = lists;
+        for (std::size_t k = 0; k < n; ++k)
+            if (Listed(weightBytes + 4 * k)) *lists++ = static_cast<unsigned int>(k);
+        const std::size_t listed = static_cast<std::size_t>(lists - slots);
+        if (!to) {
+            MakeVertex(out + v, p, reinterpret_cast<float*>(weightBytes), SlotVector::View(slots, listed));
+        } else {
+            MakeVertex(out + v, p, to, SlotVector::View(slots, listed));
+            ByteReader::MoveF32s(to, weightBytes, n);
+            to += n;
+        }
+    }
+}
+
+typedef void (*VertexReader)(unsigned char*, std::size_t, SuperVertex*, float*);
+
+// The reader for 1 to 8 slots.
+VertexReader VertexReaderFor(std::size_t n, bool inPlace) {
+    static const VertexReader moving[kMaxUnrolledSlots + 1] = {
+        nullptr,
+        ReadVertices<1, false>,
+        ReadVertices<2, false>,
+        ReadVertices<3, false>,
+        ReadVertices<4, false>,
+        ReadVertices<5, false>,
+        ReadVertices<6, false>,
+        ReadVertices<7, false>,
+        ReadVertices<8, false>};
+    static const VertexReader leaving[kMaxUnrolledSlots + 1] = {
+        nullptr,
+        ReadVertices<1, true>,
+        ReadVertices<2, true>,
+        ReadVertices<3, true>,
+        ReadVertices<4, true>,
+        ReadVertices<5, true>,
+        ReadVertices<6, true>,
+        ReadVertices<7, true>,
+        ReadVertices<8, true>};
+    return inPlace ? leaving[n] : moving[n];
 }
 
 // Vertices of a mesh without influence slots: no weights, no nonzeros.
-void ReadPlainVertices(const unsigned char* p, std::size_t count, SuperVertex* out,
-                       std::pmr::memory_resource* lists) {
-    for (std::size_t v = 0; v < count; ++v, p += 4 * kVertexFloats) {
-        float fields[kVertexFloats];
-        ByteReader::LoadF32s(fields, p, kVertexFloats);
-        SetFields(::new (static_cast<void*>(out + v)) SuperVertex(lists), fields);
-    }
+void ReadPlainVertices(const unsigned char* p, std::size_t count, SuperVertex* out) {
+    for (std::size_t v = 0; v < count; ++v, p += 4 * kVertexFloats) MakeVertex(out + v, p, nullptr, SlotVector());
 }
 
 // What a walk over face records found.
@@ -243,62 +289,106 @@ struct FaceWalk {
     const unsigned char* end = nullptr;  // where the walk stopped
 };
 
+const std::size_t kTriangleBlock = 256;  // 16-byte records checked at a time (4 KB)
+
+// True when the n 16-byte records at p are all triangles with their indices
+// below numVerts. One pass without branches, so it runs at the speed of
+// reading: a record r is good when every lane of r - {3, 0, 0, 0} is below
+// {1, numVerts, numVerts, numVerts}, unsigned.
+bool AllGoodTriangles(const unsigned char* p, std::size_t n, unsigned int numVerts) {
+#if defined(__GNUC__) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    typedef std::uint32_t Record __attribute__((vector_size(16)));
+    const Record shift = {3, 0, 0, 0};
+    const Record bound = {1, numVerts, numVerts, numVerts};
+    Record bad = {0, 0, 0, 0};
+    for (std::size_t t = 0; t < n; ++t, p += 16) {
+        Record r;
+        std::memcpy(&r, p, sizeof r);
+        bad |= (Record)(r - shift >= bound);
+    }
+    return (bad[0] | bad[1] | bad[2] | bad[3]) == 0;
+#else
+    std::uint32_t bad = 0;
+    for (std::size_t t = 0; t < n; ++t, p += 16)
+        bad |= (ByteReader::Load32(p) ^ 3u) | (ByteReader::Load32(p + 4) >= numVerts) |
+               (ByteReader::Load32(p + 8) >= numVerts) | (ByteReader::Load32(p + 12) >= numVerts);
+    return bad == 0;
+#endif
+}
+
+// Builds the n triangles of the 16-byte records at p at `faces`, their
+// indices in place or moved to `to`; the records must all be good triangles.
+template <bool InPlace>
+void BuildTriangles(unsigned char* p, std::size_t n, Face* faces, unsigned int* to) {
+    for (std::size_t t = 0; t < n; ++t, p += 16) {
+        Face* face = ::new (static_cast<void*>(faces + t)) Face;
+        face->numIndices = 3;
+        if (InPlace) {
+            face->indices = reinterpret_cast<unsigned int*>(p + 4);
+        } else {
+            const std::uint32_t i0 = ByteReader::Load32(p + 4), i1 = ByteReader::Load32(p + 8),
+                                i2 = ByteReader::Load32(p + 12);
+            to[0] = i0;
+            to[1] = i1;
+            to[2] = i2;
+            face->indices = to;
+            to += 3;
+        }
+    }
+}
+
 // Walks up to `count` face records from `p` (not past `end`), building the
-// faces whose indices are all below `numVerts` at `faces` (room for `count`)
-// and moving their indices to `indices`, which is at or before the first
-// record's indices.
-FaceWalk ReadFaces(const unsigned char* p, const unsigned char* end, std::size_t count, unsigned int numVerts,
-                   Face* faces, unsigned int* indices) {
+// faces whose indices are all below `numVerts` at `faces` (room for `count`),
+// their indices in place or moved to `to`.
+//
+// Blocks of triangles whose indices are all good, the common case, are
+// checked in one pass and built in another; any other block is walked
+// record by record, each record's length checked against the bytes left and
+// its indices against numVerts.
+template <bool InPlace>
+FaceWalk ReadFaces(unsigned char* p, const unsigned char* end, std::size_t count, unsigned int numVerts,
+                   Face* faces, unsigned int* to) {
     Face* next = faces;  // where the next kept face goes
     std::size_t walked = 0;
     bool whole = true;
-    while (walked < count) {
-        // A run of triangles, the common case, as far as whole 16-byte
-        // records can go. The next record's place does not wait for this
-        // one's corner count to be loaded: the test on it is a branch the
-        // processor predicts.
-        const unsigned char* const start = p;
-        const unsigned char* const runEnd =
-            p + 16 * std::min<std::size_t>(count - walked, static_cast<std::size_t>(end - p) / 16);
-        for (; p != runEnd && ByteReader::Load32(p) == 3; p += 16) {
-            const std::uint32_t i0 = ByteReader::Load32(p + 4), i1 = ByteReader::Load32(p + 8),
-                                i2 = ByteReader::Load32(p + 12);
-            indices[0] = i0;
-            indices[1] = i1;
-            indices[2] = i2;
-            // Built whatever its indices; a dropped face is overwritten by the next.
-            Face* face = ::new (static_cast<void*>(next)) Face;
-            face->numIndices = 3;
-            face->indices = indices;
-            const std::size_t inRange = std::max(std::max(i0, i1), i2) < numVerts;
-            next += inRange;
-            indices += 3 * inRange;
+    while (walked < count && whole) {
+        const std::size_t block =
+            std::min(std::min(count - walked, kTriangleBlock), static_cast<std::size_t>(end - p) / 16);
+        if (block != 0 && AllGoodTriangles(p, block, numVerts)) {
+            BuildTriangles<InPlace>(p, block, next, to);
+            p += 16 * block;
+            walked += block;
+            next += block;
+            if (!InPlace) to += 3 * block;
+            continue;
         }
-        walked += static_cast<std::size_t>(p - start) / 16;
-        if (walked == count) break;
-        // Any other record: its length checked against the bytes left.
-        const std::size_t left = static_cast<std::size_t>(end - p);
-        if (left < 4) {
-            whole = false;
-            break;
+        // Record by record, as many as a block (at least one).
+        const std::size_t stop = walked + std::max<std::size_t>(block, 1);
+        for (; walked < stop; ++walked) {
+            const std::size_t left = static_cast<std::size_t>(end - p);
+            if (left < 4) {
+                whole = false;
+                break;
+            }
+            const std::uint32_t corners = ByteReader::Load32(p);
+            if (corners > (left - 4) / 4) {
+                whole = false;
+                break;
+            }
+            unsigned char* at = p + 4;
+            if (corners == 0 || ByteReader::Max32(at, corners) < numVerts) {
+                Face* face = ::new (static_cast<void*>(next++)) Face;
+                face->numIndices = corners;
+                if (corners != 0 && InPlace) {
+                    face->indices = reinterpret_cast<unsigned int*>(at);
+                } else if (corners != 0) {
+                    ByteReader::Move32s(to, at, corners);
+                    face->indices = to;
+                    to += corners;
+                }
+            }
+            p = at + 4 * static_cast<std::size_t>(corners);
         }
-        const std::uint32_t corners = ByteReader::Load32(p);
-        if (corners > (left - 4) / 4) {
-            whole = false;
-            break;
-        }
-        const unsigned char* at = p + 4;
-        std::uint32_t highest = 0;
-        for (std::uint32_t i = 0; i < corners; ++i) highest = std::max(highest, ByteReader::Load32(at + 4 * i));
-        if (corners != 0) ByteReader::Move32s(indices, at, corners);
-        Face* face = ::new (static_cast<void*>(next)) Face;
-        face->numIndices = corners;
-        if (corners != 0) face->indices = indices;
-        const bool inRange = corners == 0 || highest < numVerts;
-        next += inRange;
-        indices += inRange ? corners : 0;
-        p = at + 4 * static_cast<std::size_t>(corners);
-        ++walked;
     }
     FaceWalk walk;
     walk.walked = walked;
@@ -306,6 +396,23 @@ FaceWalk ReadFaces(const unsigned char* p, const unsigned char* end, std::size_t
     walk.whole = whole;
     walk.end = p;
     return walk;
+}
+
+// Whether fields from p on can be used where they lie.
+bool UsableInPlace(const unsigned char* p) {
+    return kSameByteOrder && reinterpret_cast<std::uintptr_t>(p) % 4 == 0;
+}
+
+// Where a mesh file's bytes go so that its first surface's vertex count, and
+// all the fields after it up to the next surface's name, lie on 4-byte
+// boundaries. (Bytes 2 to 5 hold N, the surface's name length follows N
+// slots and the surface count.)
+std::size_t PlaceMesh(const unsigned char* head, std::size_t size) {
+    if (size < 6) return 0;
+    const std::uint64_t nameLengthAt = 10 + 4 * static_cast<std::uint64_t>(ByteReader::Load32(head + 2));
+    if (nameLengthAt + 4 > size) return 0;
+    const std::uint64_t countAt = nameLengthAt + 4 + ByteReader::Load32(head + nameLengthAt);
+    return static_cast<std::size_t>((4 - countAt % 4) % 4);
 }
 
 // The first 4-byte boundary at or after p.
@@ -358,11 +465,11 @@ void Mesh::scaleto(const Mesh& cp) {
 
 void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
     ByteReader::File bytes;
-    if (!ByteReader::ReadFile(filename, bytes)) {
+    if (!ByteReader::ReadFile(filename, bytes, PlaceMesh)) {
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }
-    ByteReader in(bytes.data.get(), bytes.size);
+    ByteReader in(bytes.bytes(), bytes.size);
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != 0x00FF) {
@@ -392,7 +499,8 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
         return;
     }
     surfaces = new Surface[surfaceRoom];
-    // Vertices, faces and lists take about twice their records' bytes.
+    // Vertices and faces take at most about twice their records' bytes (a
+    // later chunk takes whatever does not fit; untouched room costs no memory).
     block = std::make_unique<Block>(std::move(bytes.data), 2 * in.Left() + 4096);
 
     std::size_t droppedFaces = 0;
@@ -424,12 +532,16 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
         const std::size_t vertexRoom = std::min<std::size_t>(vertexCount, in.Left() / vertexBytes);
         if (vertexRoom != 0) {
             SuperVertex* verts = block->Take<SuperVertex>(vertexRoom);
-            const unsigned char* records = in.Take(vertexRoom * vertexBytes);
+            unsigned char* records = block->Writable(in.Take(vertexRoom * vertexBytes));
+            const bool inPlace = UsableInPlace(records);
+            float* to = inPlace ? nullptr : reinterpret_cast<float*>(AlignedAtOrAfter(records));
             if (n == 0) {
-                ReadPlainVertices(records, vertexRoom, verts, block.get());
+                ReadPlainVertices(records, vertexRoom, verts);
+            } else if (n <= kMaxUnrolledSlots) {
+                VertexReaderFor(n, inPlace)(records, vertexRoom, verts, to);
             } else {
-                float* weights = reinterpret_cast<float*>(AlignedAtOrAfter(block->Writable(records)));
-                VertexReaderFor(n)(records, vertexRoom, n, verts, weights, block.get());
+                unsigned int* lists = block->Take<unsigned int>(CountListed(records, vertexRoom, n));
+                ReadManySlotVertices(records, vertexRoom, n, verts, to, lists);
             }
             surface.superVerts = verts;
             surface.numVerts = static_cast<unsigned int>(vertexRoom);
@@ -450,9 +562,13 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
         FaceWalk walk;
         if (faceRoom != 0) {
             Face* faces = block->Take<Face>(faceRoom);
-            const unsigned char* records = in.Take(0);
-            unsigned int* indices = reinterpret_cast<unsigned int*>(AlignedAtOrAfter(block->Writable(records)));
-            walk = ReadFaces(records, records + in.Left(), faceRoom, surface.numVerts, faces, indices);
+            unsigned char* records = block->Writable(in.Take(0));
+            const unsigned char* end = records + in.Left();
+            if (UsableInPlace(records))
+                walk = ReadFaces<true>(records, end, faceRoom, surface.numVerts, faces, nullptr);
+            else
+                walk = ReadFaces<false>(records, end, faceRoom, surface.numVerts, faces,
+                                        reinterpret_cast<unsigned int*>(AlignedAtOrAfter(records)));
             in.Take(static_cast<std::size_t>(walk.end - records));
             if (walk.kept != 0) surface.faces = faces;
             surface.numFaces = static_cast<unsigned int>(walk.kept);

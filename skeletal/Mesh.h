@@ -37,10 +37,12 @@ namespace rv {
 //   - bytes after the last face of the last surface are ignored.
 //
 // Memory: the vertices and faces read from the file, with their weights,
-// nonzeros lists and indices, live in storage owned by the mesh (a few large
+// indices and slot lists, live in storage owned by the mesh (a few large
 // chunks), so loading costs a handful of allocations rather than several per
 // vertex, and freeing the mesh releases the chunks without visiting each
-// vertex. A mesh made by Mesh() and scaleto owns its arrays the plain way.
+// vertex. Each vertex's nonzeros is a view of slots the mesh (or, with up to
+// 8 influence slots, a table shared by all meshes) keeps. A mesh made by
+// Mesh() and scaleto owns its arrays the plain way.
 class Mesh {
 public:
     unsigned int numInfluence;  // influence slots N

@@ -1,9 +1,7 @@
 #ifndef VELMORAK_SKELETAL_SUPERVERTEX_H
 #define VELMORAK_SKELETAL_SUPERVERTEX_H
 
-#include <memory_resource>
-#include <utility>
-#include <vector>
+#include "SlotVector.h"
 
 namespace rv {
 
@@ -12,30 +10,24 @@ namespace rv {
 //
 // weights: numInfluence floats of the owning mesh, one per influence slot, or
 // null when the mesh has none. A vertex frees weights it was handed with
-// new[]. The vertices of a mesh read from a file are different: they, their
-// weights and their nonzeros lists all live in the mesh's storage, which the
-// mesh frees in one go (see Mesh); their destructors are never run.
+// new[]. The vertices of a mesh read from a file are different: they and
+// their weights live in the mesh's storage, which the mesh frees in one go
+// (see Mesh); their destructors are never run.
 // nonzeros: the slots k whose weight compares unequal to 0.0, ascending (so a
-// NaN weight is listed and -0.0 is not). Skinning walks only these. Its
-// polymorphic allocator lets a read mesh keep the lists in its own storage.
+// NaN weight is listed and -0.0 is not). Skinning walks only these. In a mesh
+// read from a file each list is a view of slots shared by all the vertices
+// with the same ones (see SlotVector).
 class SuperVertex {
 public:
     float x, y, z;  // position
     float a, b, c;  // normal
     float u, v;     // texture coordinates (s, t)
     float* weights;
-    std::pmr::vector<unsigned int> nonzeros;
+    SlotVector nonzeros;
 
     // All floats 0, weights null, nonzeros empty. Inline: a mesh makes and
     // destroys tens of thousands of them at a time.
     SuperVertex() : x(0.0f), y(0.0f), z(0.0f), a(0.0f), b(0.0f), c(0.0f), u(0.0f), v(0.0f), weights(nullptr) {}
-    // The same, with nonzeros taking its storage from `lists`.
-    explicit SuperVertex(std::pmr::memory_resource* lists)
-        : x(0.0f), y(0.0f), z(0.0f), a(0.0f), b(0.0f), c(0.0f), u(0.0f), v(0.0f), weights(nullptr), nonzeros(lists) {}
-    // Weights null and the given list (moved in, allocator and all); the
-    // floats are left for the caller to set (the mesh reader sets them
-    // right away).
-    explicit SuperVertex(std::pmr::vector<unsigned int>&& list) : weights(nullptr), nonzeros(std::move(list)) {}
     ~SuperVertex() { delete[] weights; }
 
     SuperVertex(const SuperVertex&) = delete;             // weights is an owning pointer

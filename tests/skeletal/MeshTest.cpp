@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,8 +121,8 @@ TEST(MeshReader, ReadsEveryFieldOfAWellFormedFile) {
     EXPECT_EQ(v1.u, 0.1f);
     EXPECT_EQ(v1.weights[0], 0.0f);
     EXPECT_EQ(v1.weights[1], 1.0f);
-    EXPECT_EQ(v1.nonzeros, (std::pmr::vector<unsigned int>{1}));
-    EXPECT_EQ(tri.superVerts[2].nonzeros, (std::pmr::vector<unsigned int>{0, 1}));
+    EXPECT_EQ(v1.nonzeros, (rv::SlotVector{1}));
+    EXPECT_EQ(tri.superVerts[2].nonzeros, (rv::SlotVector{0, 1}));
     ASSERT_EQ(tri.numFaces, 1u);
     EXPECT_EQ(tri.faces[0].numIndices, 3u);
 
@@ -162,10 +164,10 @@ TEST(MeshReader, NonzerosListsWeightsThatCompareUnequalToZero) {
     TempDir dir;
     rv::Mesh mesh(dir.write("nz.rvm", rvformat::encodeMesh(data)), nullptr);
     ASSERT_EQ(mesh.surfaces[0].numVerts, 2u);
-    EXPECT_EQ(mesh.surfaces[0].superVerts[0].nonzeros, (std::pmr::vector<unsigned int>{2, 3}));
+    EXPECT_EQ(mesh.surfaces[0].superVerts[0].nonzeros, (rv::SlotVector{2, 3}));
     EXPECT_TRUE(std::signbit(mesh.surfaces[0].superVerts[0].weights[1]));  // -0.0 kept as read
     EXPECT_TRUE(std::isnan(mesh.surfaces[0].superVerts[0].weights[3]));
-    EXPECT_EQ(mesh.surfaces[0].superVerts[1].nonzeros, (std::pmr::vector<unsigned int>{0, 3}));
+    EXPECT_EQ(mesh.surfaces[0].superVerts[1].nonzeros, (rv::SlotVector{0, 3}));
 }
 
 TEST(MeshReader, CallsTheUserFunctionPerSurfaceInOrderBeforeItsVertices) {
@@ -401,46 +403,100 @@ MeshData mixedMesh(std::size_t slots) {
 }
 
 TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
-    // 1 to 8 slots and more take different paths through the reader.
+    // 1 to 8 slots and more take different paths through the reader, and so
+    // do surfaces whose records lie on a 4-byte boundary in memory (the first
+    // one always does) and surfaces whose records do not (the name lengths
+    // before them decide): each name length comes first once.
     const std::size_t slotCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13};
     TempDir dir;
-    for (std::size_t slots : slotCounts) {
-        SCOPED_TRACE(slots);
-        const MeshData data = mixedMesh(slots);
-        const std::string file = dir.write("mixed" + std::to_string(slots) + ".rvm", rvformat::encodeMesh(data));
-        CoutCapture out;
-        rv::Mesh mesh(file, nullptr);
-        expectSound(mesh);
-        EXPECT_EQ(out.text(), file + ": dropped 8 faces with a vertex index past their surface's vertices\n");
-        ASSERT_EQ(mesh.numInfluence, slots);
-        for (std::size_t k = 0; k < slots; ++k) EXPECT_EQ(mesh.influences[k], data.influences[k]);
-        ASSERT_EQ(mesh.numSurfaces, data.surfaces.size());
-        for (unsigned int s = 0; s < mesh.numSurfaces; ++s) {
-            const rv::Surface& surface = mesh.surfaces[s];
-            const MeshSurface& want = data.surfaces[s];
-            EXPECT_EQ(std::string(surface.texturename), want.texture);
-            ASSERT_EQ(surface.numVerts, want.vertices.size());
-            for (unsigned int v = 0; v < surface.numVerts; ++v) {
-                const rv::SuperVertex& got = surface.superVerts[v];
-                const MeshVertex& w = want.vertices[v];
-                const float fields[] = {got.x, got.y, got.z, got.a, got.b, got.c, got.u, got.v};
-                const float wanted[] = {w.x, w.y, w.z, w.a, w.b, w.c, w.u, w.v};
-                EXPECT_EQ(std::memcmp(fields, wanted, sizeof fields), 0) << "surface " << s << " vertex " << v;
-                std::pmr::vector<unsigned int> listed;
-                for (std::size_t k = 0; k < slots; ++k) {
-                    EXPECT_EQ(std::memcmp(&got.weights[k], &w.weights[k], 4), 0) << "weight " << k;  // bit for bit
-                    if (w.weights[k] != 0.0f) listed.push_back(static_cast<unsigned int>(k));
+    for (std::size_t rotation = 0; rotation < 4; ++rotation) {
+        for (std::size_t slots : slotCounts) {
+            SCOPED_TRACE("slots " + std::to_string(slots) + ", rotation " + std::to_string(rotation));
+            MeshData data = mixedMesh(slots);
+            std::rotate(data.surfaces.begin(), data.surfaces.begin() + rotation, data.surfaces.end());
+            const std::string file = dir.write("mixed" + std::to_string(slots) + "-" + std::to_string(rotation) + ".rvm",
+                                               rvformat::encodeMesh(data));
+            CoutCapture out;
+            rv::Mesh mesh(file, nullptr);
+            expectSound(mesh);
+            EXPECT_EQ(out.text(), file + ": dropped 8 faces with a vertex index past their surface's vertices\n");
+            ASSERT_EQ(mesh.numInfluence, slots);
+            for (std::size_t k = 0; k < slots; ++k) EXPECT_EQ(mesh.influences[k], data.influences[k]);
+            ASSERT_EQ(mesh.numSurfaces, data.surfaces.size());
+            for (unsigned int s = 0; s < mesh.numSurfaces; ++s) {
+                const rv::Surface& surface = mesh.surfaces[s];
+                const MeshSurface& want = data.surfaces[s];
+                EXPECT_EQ(std::string(surface.texturename), want.texture);
+                ASSERT_EQ(surface.numVerts, want.vertices.size());
+                for (unsigned int v = 0; v < surface.numVerts; ++v) {
+                    const rv::SuperVertex& got = surface.superVerts[v];
+                    const MeshVertex& w = want.vertices[v];
+                    const float fields[] = {got.x, got.y, got.z, got.a, got.b, got.c, got.u, got.v};
+                    const float wanted[] = {w.x, w.y, w.z, w.a, w.b, w.c, w.u, w.v};
+                    EXPECT_EQ(std::memcmp(fields, wanted, sizeof fields), 0) << "surface " << s << " vertex " << v;
+                    rv::SlotVector listed;
+                    for (std::size_t k = 0; k < slots; ++k) {
+                        EXPECT_EQ(std::memcmp(&got.weights[k], &w.weights[k], 4), 0) << "weight " << k;  // bit for bit
+                        if (w.weights[k] != 0.0f) listed.push_back(static_cast<unsigned int>(k));
+                    }
+                    EXPECT_EQ(got.nonzeros, listed) << "surface " << s << " vertex " << v;
                 }
-                EXPECT_EQ(got.nonzeros, listed) << "surface " << s << " vertex " << v;
+                // Faces 3 (an index equal to the vertex count) and 7 (9999) are dropped.
+                const std::size_t keptFaces[] = {0, 1, 2, 4, 5, 6, 8};
+                ASSERT_EQ(surface.numFaces, 7u);
+                for (unsigned int f = 0; f < surface.numFaces; ++f) {
+                    const std::vector<std::uint32_t>& corners = want.faces[keptFaces[f]].indices;
+                    ASSERT_EQ(surface.faces[f].numIndices, corners.size()) << "face " << f;
+                    for (std::size_t i = 0; i < corners.size(); ++i) EXPECT_EQ(surface.faces[f].indices[i], corners[i]);
+                }
             }
-            // Faces 3 (an index equal to the vertex count) and 7 (9999) are dropped.
-            const std::size_t keptFaces[] = {0, 1, 2, 4, 5, 6, 8};
-            ASSERT_EQ(surface.numFaces, 7u);
-            for (unsigned int f = 0; f < surface.numFaces; ++f) {
-                const std::vector<std::uint32_t>& corners = want.faces[keptFaces[f]].indices;
-                ASSERT_EQ(surface.faces[f].numIndices, corners.size()) << "face " << f;
-                for (std::size_t i = 0; i < corners.size(); ++i) EXPECT_EQ(surface.faces[f].indices[i], corners[i]);
-            }
+        }
+    }
+}
+
+TEST(MeshReader, LongRunsOfTrianglesKeepEveryGoodFaceAroundTheDroppedOnes) {
+    // Runs of triangles are checked a block of 256 at a time, and a block
+    // with anything else in it is read record by record. Two surfaces of
+    // 1,300 faces: the first one's records lie on a 4-byte boundary in
+    // memory, the second's (after a name of 2 bytes) do not. One block each
+    // has a bad first, second or third corner (one past the last vertex, or
+    // far beyond), one has a quad.
+    const std::map<unsigned int, std::pair<unsigned int, std::uint32_t>> bad = {
+        {100, {0, 50}}, {300, {1, 50}}, {700, {2, 50}}, {1200, {2, 4000000000u}}};
+    const unsigned int quad = 900;
+    MeshData data;
+    data.influences = {0, 1};
+    for (const char* name : {"ab", "cd"}) {
+        MeshSurface surface;
+        surface.texture = name;
+        for (unsigned int v = 0; v < 50; ++v) surface.vertices.push_back(vertex(v, 0, 0, {1.0f, 0.0f}));
+        for (unsigned int f = 0; f < 1300; ++f) {
+            std::vector<std::uint32_t> corners = {f % 50, (f + 1) % 50, (f * 7) % 50};
+            const auto it = bad.find(f);
+            if (it != bad.end()) corners[it->second.first] = it->second.second;
+            if (f == quad) corners.push_back(49);
+            surface.faces.push_back(MeshFace{corners});
+        }
+        data.surfaces.push_back(surface);
+    }
+    TempDir dir;
+    const std::string file = dir.write("runs.rvm", rvformat::encodeMesh(data));
+    CoutCapture out;
+    rv::Mesh mesh(file, nullptr);
+    EXPECT_EQ(out.text(), file + ": dropped 8 faces with a vertex index past their surface's vertices\n");
+    expectSound(mesh);
+    ASSERT_EQ(mesh.numSurfaces, 2u);
+    for (unsigned int s = 0; s < 2; ++s) {
+        SCOPED_TRACE(s);
+        const rv::Surface& surface = mesh.surfaces[s];
+        ASSERT_EQ(surface.numFaces, 1296u);
+        unsigned int f = 0;
+        for (unsigned int written = 0; written < 1300; ++written) {
+            if (bad.count(written)) continue;
+            const std::vector<std::uint32_t>& corners = data.surfaces[s].faces[written].indices;
+            const rv::Face& face = surface.faces[f++];
+            ASSERT_EQ(face.numIndices, corners.size()) << "face " << written;
+            EXPECT_TRUE(std::equal(corners.begin(), corners.end(), face.indices)) << "face " << written;
         }
     }
 }
