@@ -202,7 +202,7 @@ template <std::size_t Slots, bool InPlace>
 void ReadVertices(unsigned char* p, std::size_t count, SuperVertex* out, float* to) {
     static_assert(Slots > 0 && Slots <= kMaxUnrolledSlots, "a row of kSlotLists per set of slots");
     const std::size_t stride = 4 * (kVertexFloats + Slots);
-    for (std::size_t v = 0; v < count; ++v, p += stride, to += Slots) {
+    for (std::size_t v = 0; v < count; ++v, p += stride) {
         unsigned char* weightBytes = p + 4 * kVertexFloats;
         unsigned int set = 0;
 #pragma GCC unroll 8
@@ -216,6 +216,7 @@ void ReadVertices(unsigned char* p, std::size_t count, SuperVertex* out, float* 
             ByteReader::LoadF32s(w, weightBytes, Slots);
             MakeVertex(out + v, p, to, SlotVector::View(slots, kSlotLists.count[set]));
             std::memcpy(to, w, sizeof w);
+            to += Slots;
         }
     }
 }
