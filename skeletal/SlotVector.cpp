@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 #include <initializer_list>
-#include <ostream>
+#include <iosfwd>
 
 namespace rv {
 
