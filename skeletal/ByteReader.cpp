@@ -24,7 +24,8 @@ bool ByteReader::ReadFile(const std::string& filename, File& out, Placement plac
     std::size_t headSize = 0;
     out.offset = 0;
     if (place && expected != 0) {
-        file.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(std::min<std::uintmax_t>(expected, kHeadBytes)));
+        const std::uintmax_t headWanted = std::min<std::uintmax_t>(expected, kHeadBytes);
+        file.read(reinterpret_cast<char*>(head), static_cast<std::streamsize>(headWanted));
         headSize = static_cast<std::size_t>(file.gcount());
         out.offset = place(head, headSize) & 15u;
     }

@@ -210,7 +210,8 @@ void ReadVertices(unsigned char* p, std::size_t count, SuperVertex* out, float* 
             set |= static_cast<unsigned int>(Listed(weightBytes + 4 * k)) << k;
         const unsigned int* slots = kSlotLists.list[set];
         if (InPlace) {
-            MakeVertex(out + v, p, reinterpret_cast<float*>(weightBytes), SlotVector::View(slots, kSlotLists.count[set]));
+            MakeVertex(out + v, p, reinterpret_cast<float*>(weightBytes),
+                       SlotVector::View(slots, kSlotLists.count[set]));
         } else {
             float w[Slots];
             ByteReader::LoadF32s(w, weightBytes, Slots);

@@ -40,7 +40,8 @@ TEST(ByteReaderFile, APlacedFileStartsWhereItsFirstBytesAskAndReadsWhole) {
         g_offset = c.asked;
         rv::ByteReader::File read;
         ASSERT_TRUE(rv::ByteReader::ReadFile(file, read, recordingPlacement));
-        EXPECT_EQ(g_head, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + std::min<std::size_t>(c.size, 4096)));
+        const std::size_t headSize = std::min<std::size_t>(c.size, 4096);
+        EXPECT_EQ(g_head, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + headSize));
         EXPECT_EQ(read.offset, c.offset);
         EXPECT_EQ(reinterpret_cast<std::uintptr_t>(read.bytes()) % 16, c.offset);
         ASSERT_EQ(read.size, c.size);

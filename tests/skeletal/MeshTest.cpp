@@ -414,8 +414,8 @@ TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
             SCOPED_TRACE("slots " + std::to_string(slots) + ", rotation " + std::to_string(rotation));
             MeshData data = mixedMesh(slots);
             std::rotate(data.surfaces.begin(), data.surfaces.begin() + rotation, data.surfaces.end());
-            const std::string file = dir.write("mixed" + std::to_string(slots) + "-" + std::to_string(rotation) + ".rvm",
-                                               rvformat::encodeMesh(data));
+            const std::string name = "mixed" + std::to_string(slots) + "-" + std::to_string(rotation) + ".rvm";
+            const std::string file = dir.write(name, rvformat::encodeMesh(data));
             CoutCapture out;
             rv::Mesh mesh(file, nullptr);
             expectSound(mesh);
