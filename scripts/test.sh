@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test:
-#   1. the unit tests, plain and under AddressSanitizer + UBSan;
+#   1. the unit tests, plain and under AddressSanitizer + UBSan (g++ here,
+#      clang in test.d);
 #   2. the OpenGL and end-to-end tests under an Xvfb started here (Mesa llvmpipe);
 #   3. the extra suites in scripts/test.d/ (fuzzing, packaging, ...), in name order.
 set -euo pipefail

@@ -72,7 +72,8 @@ TEST(SlotVector, CopiesOwnTheirElementsAndMovesTakeThem) {
     assigned = owned;
     EXPECT_EQ(assigned, owned);
     EXPECT_NE(assigned.data(), owned.data());
-    assigned = assigned;  // self-assignment keeps it
+    const rv::SlotVector& itself = assigned;
+    assigned = itself;  // assigning a vector to itself keeps it
     EXPECT_EQ(elements(assigned), (std::vector<unsigned int>{6, 8, 10}));
 
     const unsigned int* storage = owned.data();
