@@ -187,11 +187,7 @@ public:
         aiString path;
         if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
             material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS) {
-            aiString materialName;
-            material.Get(AI_MATKEY_NAME, materialName);
-            warnings.push_back("material '" + std::string(materialName.C_Str()) +
-                               "' has no texture; its surface is drawn untextured");
-            return "";
+            return "";  // drawn in its colour
         }
         const std::string source = path.C_Str();
         auto known = _byPath.find(source);
@@ -223,7 +219,7 @@ public:
         } else {
             name = fileSafe(baseName(source));
             if (name.empty()) {
-                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn untextured");
+                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn in its colour");
                 return "";
             }
             texture.path = source;
@@ -310,6 +306,23 @@ struct Conversion {
         return root;
     }
 };
+
+// A material's base colour (glTF's base colour factor, else the diffuse
+// colour), white when it gives none.
+Colour colourOf(const aiScene& scene, unsigned materialIndex) {
+    Colour out;
+    if (materialIndex >= scene.mNumMaterials) return out;
+    const aiMaterial& material = *scene.mMaterials[materialIndex];
+    aiColor4D colour;
+    if (material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS &&
+        material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) != AI_SUCCESS)
+        return out;
+    auto channel = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) * 255.0f : 255.0f));
+    };
+    out.r = channel(colour.r), out.g = channel(colour.g), out.b = channel(colour.b);
+    return out;
+}
 
 // Which clips to write and under what names.
 std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, const ConvertOptions& options) {
@@ -571,10 +584,13 @@ void numberBones(Conversion& c) {
     if (total > kMaxBones) {
         unsigned weighted = 0;
         for (int n : all) weighted += c.used[n] ? 1 : 0;
-        const unsigned kept = weighted + 1;  // the weighted bones and a root
+        // The weighted bones and a root: the unweighted root node, or the
+        // fixed bone in front of a weighted one.
+        const unsigned kept = weighted + 1;
         if (kept > kMaxBones)
-            fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
-                 std::to_string(kMaxBones));
+            fail("the skeleton needs " + std::to_string(kept) + " bones in the file (" + std::to_string(weighted) +
+                 " that carry weights and " + (fixedRoot ? "a fixed root" : "the root") +
+                 "); the game animates at most " + std::to_string(kMaxBones));
         for (int n : all)
             if (n == c.root || c.used[n]) c.boneNodes.push_back(n);
         c.model.warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
@@ -615,6 +631,7 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             found = surfaceOfMaterial.emplace(material, model.mesh.surfaces.size()).first;
             model.mesh.surfaces.emplace_back();
             model.mesh.surfaces.back().texture = textures.forMaterial(material, model.warnings);
+            model.surfaceColours.push_back(colourOf(scene, material));
             c.surfaceWeights.emplace_back();
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];

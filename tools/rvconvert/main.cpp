@@ -34,6 +34,7 @@
 #include <assimp/scene.h>
 
 #include "CommandLine.h"
+#include "OutputSet.h"
 #include "RvFormat.h"
 #include "SceneConverter.h"
 #include "TextureExporter.h"
@@ -148,36 +149,34 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     } catch (const std::exception& e) {
         return failure(input, e.what());
     }
-    for (const std::string& warning : model.warnings)
-        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
+    std::vector<std::string> imageWarnings;
+    const std::vector<rvconvert::ImageFile> images =
+        rvconvert::TextureExporter::prepare(*scene, model, input, stem, imageWarnings);
+    for (const std::vector<std::string>* list : {&model.warnings, &imageWarnings})
+        for (const std::string& warning : *list) std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
 
-    if (!outDir.empty() && !rvconvert::TextureExporter::makeFolder(outDir))
-        return failure(output, std::string("cannot make the folder: ") + std::strerror(errno));
-    if (!rvformat::writeFile(output, rvformat::encodeMesh(model.mesh)))
-        return failure(output, std::string("cannot write the mesh: ") + std::strerror(errno));
+    // Everything is written at once, or nothing (OutputSet).
+    rvconvert::OutputSet files;
+    files.add(output, rvformat::encodeMesh(model.mesh));
+    for (const rvconvert::ConvertedClip& clip : model.clips)
+        files.add(outDir + stem + "_" + clip.target + ".rva", rvformat::encodeAnim(clip.anim));
+    for (const rvconvert::ImageFile& image : images) files.add(imageDir + "/" + image.name, image.bytes);
+    std::string error;
+    if (!files.commit(input, options.force, error)) {
+        std::cerr << kProgram << ": " << error << std::endl;  // error names the files concerned
+        return 1;
+    }
+
     std::size_t vertices = 0;
     for (const auto& s : model.mesh.surfaces) vertices += s.vertices.size();
     std::cout << "wrote " << output << ": " << model.mesh.surfaces.size() << " surface(s), " << vertices
               << " vertices, ";
     if (model.skinned) std::cout << model.boneNames.size() << " bone(s)\n";
     else std::cout << "static\n";
-
-    for (const rvconvert::ConvertedClip& clip : model.clips) {
-        const std::string path = outDir + stem + "_" + clip.target + ".rva";
-        if (!rvformat::writeFile(path, rvformat::encodeAnim(clip.anim)))
-            return failure(path, std::string("cannot write the clip: ") + std::strerror(errno));
-        std::cout << "wrote " << path << ": clip '" << clip.source << "', " << clip.anim.frames.size()
-                  << " keyframes\n";
-    }
-    std::vector<std::string> imageWarnings, images;
-    std::string error;
-    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, images, error)) {
-        std::cerr << kProgram << ": " << error << std::endl;  // error names the image or its folder
-        return 1;
-    }
-    for (const std::string& warning : imageWarnings)
-        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
-    for (const std::string& image : images) std::cout << "wrote " << image << "\n";
+    for (const rvconvert::ConvertedClip& clip : model.clips)
+        std::cout << "wrote " << outDir + stem + "_" + clip.target + ".rva" << ": clip '" << clip.source << "', "
+                  << clip.anim.frames.size() << " keyframes\n";
+    for (const rvconvert::ImageFile& image : images) std::cout << "wrote " << imageDir + "/" + image.name << "\n";
     std::cout << std::flush;
     return 0;
 }
