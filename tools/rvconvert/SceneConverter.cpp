@@ -103,7 +103,6 @@ void checkMesh(const aiScene& scene, const aiMesh& mesh, unsigned index) {
             if (bone->mWeights[w].mVertexId >= mesh.mNumVertices)
                 fail(boneName + " weighs vertex " + std::to_string(bone->mWeights[w].mVertexId) + " past its " +
                      std::to_string(mesh.mNumVertices) + " vertices");
-            if (!std::isfinite(bone->mWeights[w].mWeight)) fail(boneName + " has a weight that is not finite");
         }
     }
 }
@@ -535,7 +534,7 @@ void gatherWeights(Conversion& c) {
     c.weights.assign(c.instances.size(), {});
     c.used.assign(c.tree.nodes.size(), false);
     if (!c.model.skinned) return;
-    unsigned trimmed = 0, unweighted = 0;
+    unsigned trimmed = 0, unweighted = 0, notFinite = 0;
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
         std::vector<NodeWeights>& vertexWeights = c.weights[i];
@@ -543,9 +542,11 @@ void gatherWeights(Conversion& c) {
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const int node = c.nodeByName.at(bone.mName.C_Str());
-            for (unsigned w = 0; w < bone.mNumWeights; ++w)
-                if (bone.mWeights[w].mWeight > 0)
-                    vertexWeights[bone.mWeights[w].mVertexId].push_back({node, bone.mWeights[w].mWeight});
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
+                else if (weight > 0) vertexWeights[bone.mWeights[w].mVertexId].push_back({node, weight});
+            }
         }
         const int fallback = c.carrier(c.instances[i].node);
         for (NodeWeights& list : vertexWeights) {
@@ -558,6 +559,10 @@ void gatherWeights(Conversion& c) {
             for (const NodeWeight& entry : list) c.used[entry.node] = true;
         }
     }
+    if (notFinite)
+        c.model.warnings.push_back(notFinite == 1 ? std::string("1 weight is not a finite number; it counts as 0")
+                                                  : std::to_string(notFinite) +
+                                                        " weights are not finite numbers; they count as 0");
     if (trimmed)
         c.model.warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
                                    std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");

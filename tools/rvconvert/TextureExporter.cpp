@@ -65,12 +65,12 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
         return false;
     }
     if (!readFile(found, bytes)) {
-        problem = found + ": cannot read the image" + fallback;
+        problem = "image '" + texture.path + "' cannot be read (" + found + ")" + fallback;
         return false;
     }
     std::string reason;
     if (!ImageCodec::check(bytes, texture.name, reason)) {
-        problem = found + ": the image does not decode: " + reason + fallback;
+        problem = "image '" + texture.path + "' does not decode: " + reason + fallback;
         return false;
     }
     return true;

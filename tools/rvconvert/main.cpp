@@ -29,11 +29,10 @@
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include "CommandLine.h"
+#include "ModelImporter.h"
 #include "OutputSet.h"
 #include "RvFormat.h"
 #include "SceneConverter.h"
@@ -56,12 +55,6 @@ long long residentBytes(pid_t pid) {
 int failure(const std::string& what, const std::string& message) {
     std::cerr << kProgram << ": " << what << ": " << message << std::endl;
     return 1;
-}
-
-std::string firstLine(std::string text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end != std::string::npos) text.resize(end);
-    return text.empty() ? "unknown error" : text;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -89,18 +82,9 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     else return failure(input, std::string("cannot open: ") + std::strerror(errno));
 
     Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* scene = importer.ReadFile(
-        input, aiProcess_ValidateDataStructure | aiProcess_Triangulate | aiProcess_SortByPType |
-                   aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
-    if (!scene) {
-        const std::string reason = firstLine(importer.GetErrorString());
-        if (reason.find("bad_alloc") != std::string::npos)
-            return failure(input, "cannot read the model: it asks for more memory than there is; the file is broken");
-        return failure(input, "cannot read the model: " + reason);
-    }
-    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) return failure(input, "the model is incomplete");
+    std::string importError;
+    const aiScene* scene = rvconvert::ModelImporter::read(importer, input, importError);
+    if (!scene) return failure(input, importError);
 
     if (options.list) {
         std::vector<rvconvert::ClipInfo> clips;

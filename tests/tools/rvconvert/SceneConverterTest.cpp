@@ -180,6 +180,33 @@ TEST(SceneConverterWeights, WeightsThatDoNotSumToOneAreRenormalised) {
     EXPECT_EQ(model.mesh.surfaces[0].vertices[0].weights, (std::vector<float>{0.5f, 0.5f}));
 }
 
+TEST(SceneConverterWeights, WeightsThatAreNotFiniteCountAsZeroAndAreNamedOnce) {
+    TestCharacter ch = fanCharacter(3, 2);
+    ch.mesh.surfaces[0].vertices[0].weights = {0.5f, 0.5f};
+    for (float bad : {INFINITY, -INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(bad);
+        const auto scene = sceneFromCharacter(ch);
+        // Vertex 0 is weighed by both bones; its first weight made non-finite.
+        bool changed = false;
+        const aiMesh& mesh = *scene->mMeshes[0];
+        for (unsigned b = 0; b < mesh.mNumBones && !changed; ++b)
+            for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights && !changed; ++w)
+                if (mesh.mBones[b]->mWeights[w].mVertexId == 0) {
+                    mesh.mBones[b]->mWeights[w].mWeight = bad;
+                    changed = true;
+                }
+        ASSERT_TRUE(changed);
+        const ConvertedModel model = convert(*scene);
+        const auto& weights = model.mesh.surfaces[0].vertices[0].weights;
+        ASSERT_EQ(weights.size(), 2u);
+        EXPECT_EQ(weights[0] + weights[1], 1.0f);  // the other bone alone
+        EXPECT_TRUE(weights[0] == 0.0f || weights[1] == 0.0f);
+        EXPECT_EQ(std::count(model.warnings.begin(), model.warnings.end(),
+                             "1 weight is not a finite number; it counts as 0"),
+                  1);
+    }
+}
+
 TEST(SceneConverterWeights, AVertexWithoutWeightFollowsTheSkeletonRoot) {
     TestCharacter ch = makeTubeCharacter();
     ch.mesh.surfaces[0].vertices[5].weights = {0.0f, 0.0f, 0.0f};
@@ -615,8 +642,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "weighs vertex 999"},
         BrokenCase{"NaNPosition", [](aiScene& s) { s.mMeshes[0]->mVertices[2].y = std::nanf(""); },
                    "vertex position that is not finite"},
-        BrokenCase{"InfiniteWeight", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mWeights[0].mWeight = INFINITY; },
-                   "weight that is not finite"},
         BrokenCase{"NodePlacesAMissingMesh", [](aiScene& s) { s.mRootNode->mChildren[0]->mMeshes[1] = 7; },
                    "places mesh 7 of 2"},
         BrokenCase{"BoneWithoutNode", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mName = aiString("ghost"); },
