@@ -10,6 +10,7 @@
 #include "Camera.h"
 #include "HudMessage.h"
 #include "MainMenu.h"
+#include "StillScene.h"
 #include "Timer.h"
 #include "Vector3.h"
 #include "World.h"
@@ -234,6 +235,7 @@ int SDL_main(int argc, char** argv) {
     } else {
         std::cout << "multi texturing not supported" << std::endl;
     }
+    StillScene::probe();
     initializeGL();
     Camera* camera = Camera::getInstance();
     camera->setScreenSize(1024, 768);

@@ -7,6 +7,7 @@
 #include "Duke.h"
 #include "Object.h"
 #include "SpaceShip.h"
+#include "StillScene.h"
 #include "Timer.h"
 
 // The one object that holds a match together: the arena (its static model,
@@ -37,6 +38,7 @@ protected:
     void deinit();
     void checkCollision();
     void updatePlayersMovement();
+    void drawStill();  // the backdrop and the arena: what never moves
 
     Duke* _player1;          // owned
     SpaceShip* _ship1;       // owned; aggressiveness 1
@@ -46,6 +48,7 @@ protected:
     Timer _updateTimer;      // since the counter was last fed
     bool _captured;          // a ship caught the player in this match
     GLuint _spaceTexture[1]; // the backdrop
+    StillScene _stillScene;  // the backdrop and the arena, kept from one frame for the next
 
 private:
     World();
