@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "Command.h"
@@ -161,9 +162,8 @@ void writeCharacter(const std::string& dir, const std::string& name) {
 }
 
 TEST_P(RvinfoCharacter, IsReadyOnlyWhenEveryPartIsThereSoundAndHasTheMeshsBones) {
-    char pattern[] = "/tmp/rvinfo-character-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
+    ScratchDir scratch;
+    const std::string& dir = scratch.path();
     writeCharacter(dir, "Duke");
     GetParam().spoil(dir);
     const CommandResult r = runCommand(RVINFO_PATH, {"--quiet", "--character", dir + "/Duke.rvm"});
@@ -174,18 +174,17 @@ TEST_P(RvinfoCharacter, IsReadyOnlyWhenEveryPartIsThereSoundAndHasTheMeshsBones)
     if (GetParam().exitCode == 0) {
         EXPECT_EQ(r.out, "");
     }
-    fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RvinfoCharacter,
     testing::Values(
         CharacterCase{"Complete", [](const std::string&) {}, 0, {}},
-        CharacterCase{"ClipMissing", [](const std::string& d) { fs::remove(d + "/Duke_Cry.rva"); }, 1,
+        CharacterCase{"ClipMissing", [](const std::string& d) { std::remove((d + "/Duke_Cry.rva").c_str()); }, 1,
                       {"Duke_Cry.rva: problem: cannot be read: No such file or directory; "
                        "the game cannot load the character without it",
                        "Duke.rvm: character: 1 problem(s) in its files"}},
-        CharacterCase{"MeshMissing", [](const std::string& d) { fs::remove(d + "/Duke.rvm"); }, 1,
+        CharacterCase{"MeshMissing", [](const std::string& d) { std::remove((d + "/Duke.rvm").c_str()); }, 1,
                       {"Duke.rvm: problem: cannot be read: No such file or directory; "
                        "the game cannot load the character without it"}},
         CharacterCase{"ClipCutShort",
