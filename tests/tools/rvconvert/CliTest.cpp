@@ -50,6 +50,31 @@ TEST(RvconvertCli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out, "rvconvert 1.0.0\n");
 }
 
+// The height advised for a character is that of the game's own, the same in
+// --help, in the manual page and in the README: every "height" followed by
+// a number there says 1.235.
+TEST(RvconvertCli, EveryGuideAdvisesTheGamesOwnHeight) {
+    const struct {
+        const char* where;
+        std::string text;
+    } guides[] = {
+        {"--help", runConverter({"--help"}).out},
+        {"README.md", readText(std::string(VELMORAK_SOURCE_DIR) + "/README.md")},
+        {"dist/rvconvert.1", readText(std::string(VELMORAK_SOURCE_DIR) + "/dist/rvconvert.1")},
+    };
+    for (const auto& guide : guides) {
+        int advised = 0;
+        for (std::size_t at = guide.text.find("height "); at != std::string::npos;
+             at = guide.text.find("height ", at + 1)) {
+            const char next = guide.text[at + 7];
+            if (next < '0' || next > '9') continue;
+            ++advised;
+            EXPECT_EQ(guide.text.substr(at, 12), "height 1.235") << guide.where;
+        }
+        EXPECT_GT(advised, 0) << guide.where;
+    }
+}
+
 class RvconvertUsage : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(RvconvertUsage, ErrorsExitWithTwoAndPointToHelp) {
