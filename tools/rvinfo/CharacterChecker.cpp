@@ -1,6 +1,7 @@
 #include "CharacterChecker.h"
 
 #include "AnimChecker.h"
+#include "FileFormats.h"
 #include "MeshChecker.h"
 
 const std::vector<std::string>& CharacterChecker::clipNames() {
@@ -44,7 +45,7 @@ std::vector<CharacterChecker::Part> CharacterChecker::inspect(const std::string&
                 }
             }
         } else {
-            part.report = MeshChecker::inspect(bytes, bones, kBoneSlots);
+            part.report = MeshChecker::inspect(bytes, bones, rv::kBoneSlots);
             for (const auto& [figure, value] : part.report.figures())
                 if (figure == "influences" && value == "0") summary.note("the mesh has no influences: no clip moves it");
         }

@@ -38,9 +38,6 @@ public:
     // Checks every part. summary gets what concerns the character as a
     // whole (its name, its skeletons), without the parts' own problems.
     static std::vector<Part> inspect(const std::string& meshPath, const ReadFile& read, Report& summary);
-
-    // The bones the game switches from clip to clip.
-    static constexpr long kBoneSlots = 49;
 };
 
 #endif
