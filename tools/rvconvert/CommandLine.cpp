@@ -38,6 +38,7 @@ const rvoptions::OptionParser& parser() {
              "the way the model faces, turned to +Z (default +Z)\n"
              "AXIS is one of +X -X +Y -Y +Z -Z"},
             {"static", 0, nullptr, "ignore the skin and the clips; write a static mesh"},
+            {"force", 0, nullptr, "overwrite files that are already there (never the model)"},
         },
         "A skeleton may have at most 49 bones; bones without weights are merged away\n"
         "when there are more. Exit status: 0 done, 1 the model could not be converted,\n"
@@ -98,6 +99,8 @@ CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, Con
         const std::string& value = option.value;
         if (name == "list") {
             options.list = true;
+        } else if (name == "force") {
+            options.force = true;
         } else if (name == "static") {
             options.staticModel = true;
         } else if (name == "output") {
