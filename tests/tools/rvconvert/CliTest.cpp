@@ -250,8 +250,8 @@ TEST(RvconvertCli, ListExitsOneWhenItShowsWhatCannotBeConverted) {
         {"good.glb", 0, "  1: 'Wave'  0.533 s  9 keyframes  (writes Wave)\n", nullptr},
         {"instant.glb", 1, "  1: 'Wave'  0.000 s  cannot be converted  (writes Wave)\n",
          "rvconvert: instant.glb: clip 1 cannot be converted: shorter than two keyframes"},
-        {"many.glb", 1, "\ncannot be converted: the skeleton has",
-         "rvconvert: many.glb: the model cannot be converted: the skeleton has"},
+        {"many.glb", 1, "\ncannot be converted: the skeleton needs 51 bones",
+         "rvconvert: many.glb: the model cannot be converted: the skeleton needs 51 bones"},
     };
     for (const auto& c : cases) {
         const ToolResult run = runConverter({"--list", c.file}, dir.path());
