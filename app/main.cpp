@@ -142,10 +142,10 @@ int runMatch() {
         Camera::getInstance()->update();
         // An outcome overrides whatever this frame's events asked for.
         const int retVal = world->update();
-        if (retVal == 1) {
+        if (retVal == OUTCOME_PLAYER_WINS) {
             std::cout << "player 1 wins" << std::endl;
             done = MATCH_PLAYER_WINS;
-        } else if (retVal == 2) {
+        } else if (retVal == OUTCOME_SHIPS_WIN) {
             std::cout << "SpaceShips win" << std::endl;
             done = MATCH_SHIPS_WIN;
         }
@@ -166,7 +166,7 @@ void renderLoop() {
         World* world = World::getInstance();
         world->reset();
         const int done = runMatch();
-        if (done > 0) runFinalAnimation(done);
+        if (done == MATCH_PLAYER_WINS || done == MATCH_SHIPS_WIN) runFinalAnimation(done);
     }
 }
 
@@ -218,7 +218,7 @@ void runCountdown() {
 
 void runFinalAnimation(int winner) {
     HudMessage* hud = HudMessage::getInstance();
-    if (winner == 1) hud->addMessage("Winner !", 3.0);
+    if (winner == OUTCOME_PLAYER_WINS) hud->addMessage("Winner !", 3.0);
     else hud->addMessage("Loser !", 3.0);
     Timer t;
     while (t.update() < 3.0) drawFinalFrame(hud, winner);

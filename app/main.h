@@ -12,6 +12,8 @@
 
 #include <SDL.h>
 
+#include "Outcome.h"
+
 // Window and video state, shared by the set-up functions and SDL_main.
 extern int videoFlags;           // SDL video-mode flags
 extern SDL_Surface* mainWindow;  // the window surface, null until created
@@ -19,12 +21,13 @@ extern int g_width;              // window width, pixels (1024)
 extern int g_height;             // window height, pixels (768)
 extern int g_depth;              // colour depth and depth-buffer bits (24)
 
-// Match states of the match loop (the value of `done`).
+// Match states of the match loop (the value of `done`): the world's
+// outcomes, and the two of the loop itself.
 enum MatchState {
     MATCH_ABANDONED = -1,  // Escape: no final sequence
     MATCH_RUNNING = 0,
-    MATCH_PLAYER_WINS = 1,  // world outcome 1 or a window-close request
-    MATCH_SHIPS_WIN = 2,    // world outcome 2
+    MATCH_PLAYER_WINS = OUTCOME_PLAYER_WINS,  // or a window-close request
+    MATCH_SHIPS_WIN = OUTCOME_SHIPS_WIN,
 };
 
 int SDL_main(int argc, char** argv);  // 0 after "Quit", 1 on set-up failure
@@ -40,6 +43,6 @@ void renderLoop();   // menu, countdown, match, final sequence, until "Quit"
 int runMatch();      // one match loop from a freshly reset world; returns the final `done`
 void renderScene();  // one match frame: clear, look, world, swap
 void runCountdown();  // "3", "2", "1", "GO!!" on black, about 3.5 s
-void runFinalAnimation(int winner);  // 3 s of the world's closing animation, "Winner !" for 1
+void runFinalAnimation(int winner);  // 3 s of the world's closing animation, "Winner !" for a player win
 
 #endif
