@@ -12,11 +12,12 @@ namespace rvconvert {
 // One of the six axis directions; used for the model's up and facing axes.
 enum class Axis { PosX, NegX, PosY, NegY, PosZ, NegZ };
 
-// A clip chosen on the command line: its name in the source file and the
-// name it gets in the output file name (<mesh stem>_<target>.rva).
+// A clip chosen on the command line: its number (as --list shows it) or its
+// name in the source file, and the name it gets in the output file name
+// (<mesh stem>_<target>.rva).
 struct ClipChoice {
-    std::string source;
-    std::string target;
+    std::string source;  // all digits: the clip's number; otherwise its name
+    std::string target;  // empty: the clip's default name, as --list shows it
 };
 
 struct ConvertOptions {
@@ -25,6 +26,7 @@ struct ConvertOptions {
     std::string imageDir;             // where textures go; empty: images/ beside the output
     bool list = false;                // only list the clips
     bool staticModel = false;         // drop the skin and the clips
+    bool force = false;               // overwrite files that are already there
     double height = 0.0;              // scale to this height in world units; 0: no height scaling
     double scale = 1.0;               // uniform scale factor (when no height is asked for)
     Axis up = Axis::PosY;             // the source's up axis, turned to +Y
