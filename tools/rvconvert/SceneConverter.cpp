@@ -103,7 +103,6 @@ void checkMesh(const aiScene& scene, const aiMesh& mesh, unsigned index) {
             if (bone->mWeights[w].mVertexId >= mesh.mNumVertices)
                 fail(boneName + " weighs vertex " + std::to_string(bone->mWeights[w].mVertexId) + " past its " +
                      std::to_string(mesh.mNumVertices) + " vertices");
-            if (!std::isfinite(bone->mWeights[w].mWeight)) fail(boneName + " has a weight that is not finite");
         }
     }
 }
@@ -187,11 +186,7 @@ public:
         aiString path;
         if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
             material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS) {
-            aiString materialName;
-            material.Get(AI_MATKEY_NAME, materialName);
-            warnings.push_back("material '" + std::string(materialName.C_Str()) +
-                               "' has no texture; its surface is drawn untextured");
-            return "";
+            return "";  // drawn in its colour
         }
         const std::string source = path.C_Str();
         auto known = _byPath.find(source);
@@ -223,7 +218,7 @@ public:
         } else {
             name = fileSafe(baseName(source));
             if (name.empty()) {
-                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn untextured");
+                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn in its colour");
                 return "";
             }
             texture.path = source;
@@ -258,19 +253,31 @@ struct Instance {
     int node;  // flat index
 };
 
+// A vertex's few weights, kept in place: a model has hundreds of thousands.
+template <class Entry>
+struct WeightList {
+    Entry entries[kMaxWeightsPerVertex];
+    unsigned count = 0;
+
+    bool empty() const { return count == 0; }
+    void push_back(const Entry& entry) { entries[count++] = entry; }  // at most kMaxWeightsPerVertex
+    const Entry* begin() const { return entries; }
+    const Entry* end() const { return entries + count; }
+};
+
 // A vertex's weights before the bones are numbered: by skeleton node.
 struct NodeWeight {
     int node;
     float weight;
 };
-using NodeWeights = std::vector<NodeWeight>;
+using NodeWeights = WeightList<NodeWeight>;
 
 // A vertex's weights by bone index, as the mesh stores them.
 struct BoneWeight {
     unsigned bone;
     float weight;
 };
-using BoneWeights = std::vector<BoneWeight>;
+using BoneWeights = WeightList<BoneWeight>;
 
 // What the steps of one conversion share.
 struct Conversion {
@@ -310,6 +317,23 @@ struct Conversion {
         return root;
     }
 };
+
+// A material's base colour (glTF's base colour factor, else the diffuse
+// colour), white when it gives none.
+Colour colourOf(const aiScene& scene, unsigned materialIndex) {
+    Colour out;
+    if (materialIndex >= scene.mNumMaterials) return out;
+    const aiMaterial& material = *scene.mMaterials[materialIndex];
+    aiColor4D colour;
+    if (material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS &&
+        material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) != AI_SUCCESS)
+        return out;
+    auto channel = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) * 255.0f : 255.0f));
+    };
+    out.r = channel(colour.r), out.g = channel(colour.g), out.b = channel(colour.b);
+    return out;
+}
 
 // Which clips to write and under what names.
 std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, const ConvertOptions& options) {
@@ -496,24 +520,29 @@ void placeInGameSpace(Conversion& c) {
 
 // A vertex's weights: one entry per node (a node named by two bones of one
 // mesh has its weights added up), the four largest, summing to 1. False
-// when nothing is left to weigh it.
-bool normaliseWeights(NodeWeights& list, bool& trimmed) {
+// when nothing is left to weigh it. list is the vertex's weights as the
+// file gives them, reordered on the way.
+bool normaliseWeights(std::vector<NodeWeight>& list, NodeWeights& out, bool& trimmed) {
     std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
         return a.node != b.node ? a.node < b.node : a.weight < b.weight;
     });
-    NodeWeights merged;
+    std::size_t kept = 0;
     for (const NodeWeight& entry : list) {
-        if (!merged.empty() && merged.back().node == entry.node) merged.back().weight += entry.weight;
-        else merged.push_back(entry);
+        if (kept > 0 && list[kept - 1].node == entry.node) list[kept - 1].weight += entry.weight;
+        else list[kept++] = entry;
     }
-    list.swap(merged);
-    std::stable_sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) { return a.weight > b.weight; });
+    list.resize(kept);
+    // Largest first, ties in node order: an insertion sort, stable and
+    // without the buffer std::stable_sort takes (lists are a few entries).
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t j = i; j > 0 && list[j - 1].weight < list[j].weight; --j) std::swap(list[j - 1], list[j]);
     trimmed = list.size() > kMaxWeightsPerVertex;
     if (trimmed) list.resize(kMaxWeightsPerVertex);
     float sum = 0;
     for (const NodeWeight& entry : list) sum += entry.weight;
+    out.count = 0;
     if (!(sum > 0) || !std::isfinite(sum)) return false;
-    for (NodeWeight& entry : list) entry.weight /= sum;
+    for (const NodeWeight& entry : list) out.push_back({entry.node, entry.weight / sum});
     return true;
 }
 
@@ -522,29 +551,51 @@ void gatherWeights(Conversion& c) {
     c.weights.assign(c.instances.size(), {});
     c.used.assign(c.tree.nodes.size(), false);
     if (!c.model.skinned) return;
-    unsigned trimmed = 0, unweighted = 0;
+    unsigned trimmed = 0, unweighted = 0, notFinite = 0;
+    std::vector<std::uint32_t> first;     // per vertex, where its weights start in given
+    std::vector<NodeWeight> given, list;  // the mesh's weights by vertex; one vertex's
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
-        std::vector<NodeWeights>& vertexWeights = c.weights[i];
-        vertexWeights.resize(mesh.mNumVertices);
+        // The bones list their vertices; sorted into runs by vertex.
+        first.assign(mesh.mNumVertices + 1, 0);
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
+                else if (weight > 0) ++first[bone.mWeights[w].mVertexId + 1];
+            }
+        }
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) first[v + 1] += first[v];
+        given.resize(first[mesh.mNumVertices]);
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const int node = c.nodeByName.at(bone.mName.C_Str());
-            for (unsigned w = 0; w < bone.mNumWeights; ++w)
-                if (bone.mWeights[w].mWeight > 0)
-                    vertexWeights[bone.mWeights[w].mVertexId].push_back({node, bone.mWeights[w].mWeight});
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (std::isfinite(weight) && weight > 0) given[next[bone.mWeights[w].mVertexId]++] = {node, weight};
+            }
         }
+
+        std::vector<NodeWeights>& vertexWeights = c.weights[i];
+        vertexWeights.resize(mesh.mNumVertices);
         const int fallback = c.carrier(c.instances[i].node);
-        for (NodeWeights& list : vertexWeights) {
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            list.assign(given.begin() + first[v], given.begin() + first[v + 1]);
             bool cut = false;
-            if (!normaliseWeights(list, cut)) {
+            if (!normaliseWeights(list, vertexWeights[v], cut)) {
                 if (mesh.mNumBones > 0) ++unweighted;
-                list.assign(1, {fallback, 1.0f});
+                vertexWeights[v].push_back({fallback, 1.0f});
             }
             trimmed += cut ? 1 : 0;
-            for (const NodeWeight& entry : list) c.used[entry.node] = true;
+            for (const NodeWeight& entry : vertexWeights[v]) c.used[entry.node] = true;
         }
     }
+    if (notFinite)
+        c.model.warnings.push_back(notFinite == 1 ? std::string("1 weight is not a finite number; it counts as 0")
+                                                  : std::to_string(notFinite) +
+                                                        " weights are not finite numbers; they count as 0");
     if (trimmed)
         c.model.warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
                                    std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");
@@ -571,10 +622,13 @@ void numberBones(Conversion& c) {
     if (total > kMaxBones) {
         unsigned weighted = 0;
         for (int n : all) weighted += c.used[n] ? 1 : 0;
-        const unsigned kept = weighted + 1;  // the weighted bones and a root
+        // The weighted bones and a root: the unweighted root node, or the
+        // fixed bone in front of a weighted one.
+        const unsigned kept = weighted + 1;
         if (kept > kMaxBones)
-            fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
-                 std::to_string(kMaxBones));
+            fail("the skeleton needs " + std::to_string(kept) + " bones in the file (" + std::to_string(weighted) +
+                 " that carry weights and " + (fixedRoot ? "a fixed root" : "the root") +
+                 "); the game animates at most " + std::to_string(kMaxBones));
         for (int n : all)
             if (n == c.root || c.used[n]) c.boneNodes.push_back(n);
         c.model.warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
@@ -615,6 +669,7 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             found = surfaceOfMaterial.emplace(material, model.mesh.surfaces.size()).first;
             model.mesh.surfaces.emplace_back();
             model.mesh.surfaces.back().texture = textures.forMaterial(material, model.warnings);
+            model.surfaceColours.push_back(colourOf(scene, material));
             c.surfaceWeights.emplace_back();
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];
@@ -652,10 +707,12 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             }
             surfWeights.push_back(std::move(boneWeights));
         }
+        surface.faces.reserve(surface.faces.size() + mesh.mNumFaces);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices < 3) continue;  // points and lines are not drawn
             rvformat::MeshFace out;
+            out.indices.reserve(face.mNumIndices);
             for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(first + face.mIndices[k]);
             if (mirrored) std::reverse(out.indices.begin(), out.indices.end());
             surface.faces.push_back(std::move(out));
