@@ -1,9 +1,8 @@
 #include "ModelImporter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -24,14 +23,6 @@ std::string firstLine(std::string text) {
     return text.empty() ? "unknown error" : text;
 }
 
-std::string lowerExtension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return ext;
-}
 
 // The file system as the importer sees it, with one file's bytes replaced:
 // a fixed copy of the model is read in its place, while the files it names
@@ -52,23 +43,15 @@ private:
 
 }  // namespace
 
-unsigned ModelImporter::postProcessing(const std::string& path) {
-    unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals;  // normals only where there are none
-    const std::string ext = lowerExtension(path);
-    if (ext != "gltf" && ext != "glb") steps |= aiProcess_JoinIdenticalVertices;
-    return steps;
+unsigned ModelImporter::postProcessing(const std::string&) {
+    return aiProcess_Triangulate | aiProcess_GenSmoothNormals;  // normals only where there are none
 }
 
 const aiScene* ModelImporter::read(Assimp::Importer& importer, const std::string& path, std::string& error) {
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    std::vector<std::uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (GltfCheck::isGltf(path, bytes)) {
+    if (GltfCheck::isGltf(path)) {
         std::vector<std::uint8_t> fixed;
-        if (!GltfCheck::check(bytes, error, fixed)) return nullptr;
+        if (!GltfCheck::checkFile(path, error, fixed)) return nullptr;
         if (!fixed.empty()) importer.SetIOHandler(new OverlayIOSystem(path, std::move(fixed)));
     }
     const aiScene* scene = importer.ReadFile(path, postProcessing(path));

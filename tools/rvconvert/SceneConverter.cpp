@@ -1,6 +1,8 @@
 #include "SceneConverter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -253,19 +255,31 @@ struct Instance {
     int node;  // flat index
 };
 
+// A vertex's few weights, kept in place: a model has hundreds of thousands.
+template <class Entry>
+struct WeightList {
+    Entry entries[kMaxWeightsPerVertex];
+    unsigned count = 0;
+
+    bool empty() const { return count == 0; }
+    void push_back(const Entry& entry) { entries[count++] = entry; }  // at most kMaxWeightsPerVertex
+    const Entry* begin() const { return entries; }
+    const Entry* end() const { return entries + count; }
+};
+
 // A vertex's weights before the bones are numbered: by skeleton node.
 struct NodeWeight {
     int node;
     float weight;
 };
-using NodeWeights = std::vector<NodeWeight>;
+using NodeWeights = WeightList<NodeWeight>;
 
 // A vertex's weights by bone index, as the mesh stores them.
 struct BoneWeight {
     unsigned bone;
     float weight;
 };
-using BoneWeights = std::vector<BoneWeight>;
+using BoneWeights = WeightList<BoneWeight>;
 
 // What the steps of one conversion share.
 struct Conversion {
@@ -340,8 +354,21 @@ std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, 
         }
         return chosen;
     }
+    // Clips are chosen by their number in --list (a source of digits only)
+    // or by name: the whole name, else the part after Blender's '|', else
+    // the name it is written under by default ("clip0" for an unnamed one).
+    std::string names;
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a)
+        names += std::string(a ? ", " : "") + std::to_string(a) + " '" + scene.mAnimations[a]->mName.C_Str() + "'";
+    const std::string known = names.empty() ? std::string("the model has no clips") : "the model's clips are " + names;
     for (const ClipChoice& choice : options.clips) {
         int found = -1;
+        if (choice.source.find_first_not_of("0123456789") == std::string::npos) {
+            if (choice.source.size() <= 9 && std::stoul(choice.source) < scene.mNumAnimations)
+                found = static_cast<int>(std::stoul(choice.source));
+            else
+                fail("no clip number " + choice.source + "; " + known);
+        }
         for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a)
             if (choice.source == scene.mAnimations[a]->mName.C_Str()) found = static_cast<int>(a);
         for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a) {
@@ -349,14 +376,17 @@ std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, 
             const std::size_t bar = full.rfind('|');
             if (bar != std::string::npos && full.substr(bar + 1) == choice.source) found = static_cast<int>(a);
         }
-        if (found < 0) {
-            std::string names;
-            for (unsigned a = 0; a < scene.mNumAnimations; ++a)
-                names += std::string(a ? ", " : "") + "'" + scene.mAnimations[a]->mName.C_Str() + "'";
-            fail("no clip named '" + choice.source + "'; " +
-                 (names.empty() ? std::string("the model has no clips") : "the model's clips are " + names));
-        }
-        chosen.emplace_back(static_cast<unsigned>(found), choice.target);
+        for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a)
+            if (choice.source == SceneConverter::defaultClipName(scene.mAnimations[a]->mName.C_Str(), a))
+                found = static_cast<int>(a);
+        if (found < 0) fail("no clip named '" + choice.source + "'; " + known);
+        const unsigned index = static_cast<unsigned>(found);
+        const std::string target = choice.target.empty()
+                                       ? SceneConverter::defaultClipName(scene.mAnimations[index]->mName.C_Str(), index)
+                                       : choice.target;
+        for (const auto& c : chosen)
+            if (c.second == target) fail("two clips would be written as '" + target + "'; give one another name");
+        chosen.emplace_back(index, target);
     }
     return chosen;
 }
@@ -508,24 +538,29 @@ void placeInGameSpace(Conversion& c) {
 
 // A vertex's weights: one entry per node (a node named by two bones of one
 // mesh has its weights added up), the four largest, summing to 1. False
-// when nothing is left to weigh it.
-bool normaliseWeights(NodeWeights& list, bool& trimmed) {
-    std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
+// when nothing is left to weigh it. list is the vertex's weights as the
+// file gives them, reordered on the way.
+bool normaliseWeights(std::vector<NodeWeight>& list, NodeWeights& out, bool& trimmed) {
+    if (list.size() > 1) std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
         return a.node != b.node ? a.node < b.node : a.weight < b.weight;
     });
-    NodeWeights merged;
+    std::size_t kept = 0;
     for (const NodeWeight& entry : list) {
-        if (!merged.empty() && merged.back().node == entry.node) merged.back().weight += entry.weight;
-        else merged.push_back(entry);
+        if (kept > 0 && list[kept - 1].node == entry.node) list[kept - 1].weight += entry.weight;
+        else list[kept++] = entry;
     }
-    list.swap(merged);
-    std::stable_sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) { return a.weight > b.weight; });
+    list.resize(kept);
+    // Largest first, ties in node order: an insertion sort, stable and
+    // without the buffer std::stable_sort takes (lists are a few entries).
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t j = i; j > 0 && list[j - 1].weight < list[j].weight; --j) std::swap(list[j - 1], list[j]);
     trimmed = list.size() > kMaxWeightsPerVertex;
     if (trimmed) list.resize(kMaxWeightsPerVertex);
     float sum = 0;
     for (const NodeWeight& entry : list) sum += entry.weight;
+    out.count = 0;
     if (!(sum > 0) || !std::isfinite(sum)) return false;
-    for (NodeWeight& entry : list) entry.weight /= sum;
+    for (const NodeWeight& entry : list) out.push_back({entry.node, entry.weight / sum});
     return true;
 }
 
@@ -535,28 +570,44 @@ void gatherWeights(Conversion& c) {
     c.used.assign(c.tree.nodes.size(), false);
     if (!c.model.skinned) return;
     unsigned trimmed = 0, unweighted = 0, notFinite = 0;
+    std::vector<std::uint32_t> first;     // per vertex, where its weights start in given
+    std::vector<NodeWeight> given, list;  // the mesh's weights by vertex; one vertex's
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
-        std::vector<NodeWeights>& vertexWeights = c.weights[i];
-        vertexWeights.resize(mesh.mNumVertices);
+        // The bones list their vertices; sorted into runs by vertex.
+        first.assign(mesh.mNumVertices + 1, 0);
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
+                else if (weight > 0) ++first[bone.mWeights[w].mVertexId + 1];
+            }
+        }
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) first[v + 1] += first[v];
+        given.resize(first[mesh.mNumVertices]);
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const int node = c.nodeByName.at(bone.mName.C_Str());
             for (unsigned w = 0; w < bone.mNumWeights; ++w) {
                 const float weight = bone.mWeights[w].mWeight;
-                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
-                else if (weight > 0) vertexWeights[bone.mWeights[w].mVertexId].push_back({node, weight});
+                if (std::isfinite(weight) && weight > 0) given[next[bone.mWeights[w].mVertexId]++] = {node, weight};
             }
         }
+
+        std::vector<NodeWeights>& vertexWeights = c.weights[i];
+        vertexWeights.resize(mesh.mNumVertices);
         const int fallback = c.carrier(c.instances[i].node);
-        for (NodeWeights& list : vertexWeights) {
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            list.assign(given.begin() + first[v], given.begin() + first[v + 1]);
             bool cut = false;
-            if (!normaliseWeights(list, cut)) {
+            if (!normaliseWeights(list, vertexWeights[v], cut)) {
                 if (mesh.mNumBones > 0) ++unweighted;
-                list.assign(1, {fallback, 1.0f});
+                vertexWeights[v].push_back({fallback, 1.0f});
             }
             trimmed += cut ? 1 : 0;
-            for (const NodeWeight& entry : list) c.used[entry.node] = true;
+            for (const NodeWeight& entry : vertexWeights[v]) c.used[entry.node] = true;
         }
     }
     if (notFinite)
@@ -621,12 +672,77 @@ void numberBones(Conversion& c) {
     }
 }
 
+// A vertex of a surface as bits: position, normal, texture coordinates and
+// weights. Two corners with the same bits are one vertex.
+using VertexKey = std::array<std::uint32_t, 9 + 2 * kMaxWeightsPerVertex>;
+
+std::uint64_t hashOf(const VertexKey& key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the words
+    for (std::uint32_t word : key) h = (h ^ word) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+VertexKey keyOf(const rvformat::MeshVertex& v, const BoneWeights& weights) {
+    VertexKey key{};
+    const float fields[8] = {v.x, v.y, v.z, v.a, v.b, v.c, v.u, v.v};
+    std::memcpy(key.data(), fields, sizeof fields);
+    key[8] = weights.count;
+    for (unsigned k = 0; k < weights.count; ++k) {
+        key[9 + 2 * k] = weights.entries[k].bone;
+        std::memcpy(&key[10 + 2 * k], &weights.entries[k].weight, sizeof(float));
+    }
+    return key;
+}
+
+// The vertices of one surface by their bits, for joining identical ones: an
+// open-addressing table of vertex indices (a model has hundreds of thousands
+// of vertices; a node per entry would cost more than the rest of the step).
+class VertexJoiner {
+public:
+    // The index of the vertex equal to (vertex, weights) among those added,
+    // or the next index, which it then takes.
+    std::uint32_t find(const VertexKey& key, const rvformat::MeshSurface& surface, const std::vector<BoneWeights>& weights) {
+        if ((_count + 1) * 2 > _slots.size()) grow(surface, weights);
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t index = _slots[at];
+            if (index == kEmpty) {
+                _slots[at] = static_cast<std::uint32_t>(surface.vertices.size());
+                ++_count;
+                return _slots[at];
+            }
+            if (keyOf(surface.vertices[index], weights[index]) == key) return index;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = ~0u;
+
+    void grow(const rvformat::MeshSurface& surface, const std::vector<BoneWeights>& weights) {
+        _slots.assign(std::max<std::size_t>(64, _slots.size() * 2), kEmpty);
+        const std::size_t mask = _slots.size() - 1;
+        for (std::uint32_t v = 0; v < surface.vertices.size(); ++v) {
+            std::size_t at = hashOf(keyOf(surface.vertices[v], weights[v])) & mask;
+            while (_slots[at] != kEmpty) at = (at + 1) & mask;
+            _slots[at] = v;
+        }
+    }
+
+    std::vector<std::uint32_t> _slots;
+    std::size_t _count = 0;
+};
+
 // Step 4, third part: surfaces, one per material in order of first use.
+// Formats that store every face corner apart (OBJ, FBX, COLLADA) give a
+// vertex per corner; identical ones are joined here, in one pass, rather
+// than by the importer, whose joining step takes minutes on a large skinned
+// mesh.
 void buildSurfaces(Conversion& c, const std::string& outputStem) {
     const aiScene& scene = c.scene;
     ConvertedModel& model = c.model;
     TextureTable textures(scene, outputStem);
     std::map<unsigned, std::size_t> surfaceOfMaterial;
+    std::vector<VertexJoiner> joined;  // per surface
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const Instance& inst = c.instances[i];
         const aiMesh& mesh = *scene.mMeshes[inst.mesh];
@@ -641,7 +757,15 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];
         std::vector<BoneWeights>& surfWeights = c.surfaceWeights[found->second];
-        const std::uint32_t first = static_cast<std::uint32_t>(surface.vertices.size());
+        if (joined.size() <= found->second) joined.resize(found->second + 1);
+        VertexJoiner& known = joined[found->second];
+        std::vector<std::uint32_t> indexOf(mesh.mNumVertices);  // the surface's vertex for each of the mesh's
+        // A mesh with a vertex per face corner, as those formats give it, is
+        // joined; one whose faces share their vertices is indexed already.
+        std::size_t corners = 0;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            if (mesh.mFaces[f].mNumIndices >= 3) corners += mesh.mFaces[f].mNumIndices;
+        const bool join = corners == mesh.mNumVertices;
 
         const aiMatrix4x4 place = c.toModel * c.rest[inst.node];
         aiMatrix3x3 normalMatrix(place);
@@ -662,7 +786,6 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
                 out.a = n.x, out.b = n.y, out.c = n.z;
             }
             if (uv && finite(uv[v])) out.u = uv[v].x, out.v = uv[v].y;
-            surface.vertices.push_back(std::move(out));
             BoneWeights boneWeights;
             if (model.skinned) {
                 if (c.weights[i].empty()) {
@@ -672,13 +795,19 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
                         boneWeights.push_back({static_cast<unsigned>(c.boneOfNode[entry.node]), entry.weight});
                 }
             }
-            surfWeights.push_back(std::move(boneWeights));
+            indexOf[v] = join ? known.find(keyOf(out, boneWeights), surface, surfWeights)
+                              : static_cast<std::uint32_t>(surface.vertices.size());
+            if (indexOf[v] < surface.vertices.size()) continue;  // joined with one before
+            surface.vertices.push_back(std::move(out));
+            surfWeights.push_back(boneWeights);
         }
+        surface.faces.reserve(surface.faces.size() + mesh.mNumFaces);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices < 3) continue;  // points and lines are not drawn
             rvformat::MeshFace out;
-            for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(first + face.mIndices[k]);
+            out.indices.reserve(face.mNumIndices);
+            for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(indexOf[face.mIndices[k]]);
             if (mirrored) std::reverse(out.indices.begin(), out.indices.end());
             surface.faces.push_back(std::move(out));
         }
