@@ -36,6 +36,21 @@
 #ifndef GL_FRAMEBUFFER_COMPLETE
 #define GL_FRAMEBUFFER_COMPLETE 0x8CD5
 #endif
+#ifndef GL_STENCIL_ATTACHMENT
+#define GL_STENCIL_ATTACHMENT 0x8D20
+#endif
+#ifndef GL_DEPTH24_STENCIL8
+#define GL_DEPTH24_STENCIL8 0x88F0
+#endif
+#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE
+#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE 0x8CD0
+#endif
+#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME
+#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME 0x8CD1
+#endif
+#ifndef GL_RENDERBUFFER_INTERNAL_FORMAT
+#define GL_RENDERBUFFER_INTERNAL_FORMAT 0x8D44
+#endif
 #ifndef GL_DEPTH_COMPONENT24
 #define GL_DEPTH_COMPONENT24 0x81A6
 #endif
@@ -53,6 +68,8 @@ struct Functions {
     void(APIENTRY* bindRenderbuffer)(GLenum, GLuint);
     void(APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
     void(APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
+    void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
+    void(APIENTRY* getRenderbufferParameteriv)(GLenum, GLenum, GLint*);
     void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
 };
 
@@ -89,6 +106,8 @@ bool lookUpAll(const char* suffix) {
            lookUp(g_gl.bindRenderbuffer, "glBindRenderbuffer", suffix) &&
            lookUp(g_gl.renderbufferStorage, "glRenderbufferStorage", suffix) &&
            lookUp(g_gl.deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
+           lookUp(g_gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv", suffix) &&
+           lookUp(g_gl.getRenderbufferParameteriv, "glGetRenderbufferParameteriv", suffix) &&
            lookUp(g_gl.blitFramebuffer, "glBlitFramebuffer", suffix);
 }
 
@@ -126,7 +145,7 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 StillScene::Counts StillScene::counts() { return g_counts; }
 
 StillScene::StillScene()
-    : _valid(false), _checked(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
+    : _valid(false), _leftovers(), _checked(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
 
 StillScene::Key StillScene::currentKey() {
     Key k;
@@ -156,8 +175,29 @@ bool StillScene::makeBuffers(int width, int height) {
         g_gl.deleteRenderbuffers(1, &_depth);
         _framebuffer = _colour = _depth = 0;
     }
-    GLint alphaBits = 0;
+    // A depth buffer can only be copied into one of the same format.
+    GLint alphaBits = 0, stencilBits = 0;
     glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
+    GLenum depthFormat = stencilBits > 0 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
+    GLint frameBuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
+    if (frameBuffer != 0) {
+        // The window is itself a framebuffer object (SDL's scaling does
+        // that): take its depth buffer's format.
+        GLint kind = 0, name = 0;
+        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+        if (kind == GL_RENDERBUFFER && name != 0) {
+            GLint format = 0;
+            g_gl.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
+            g_gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+            g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+            if (format != 0) depthFormat = static_cast<GLenum>(format);
+        }
+    }
     GLint previousDraw = 0, previousRead = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -166,12 +206,14 @@ bool StillScene::makeBuffers(int width, int height) {
     g_gl.renderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, width, height);
     g_gl.genRenderbuffers(1, &_depth);
     g_gl.bindRenderbuffer(GL_RENDERBUFFER, _depth);
-    g_gl.renderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    g_gl.renderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
     g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
     g_gl.genFramebuffers(1, &_framebuffer);
     g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colour);
     g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
+    if (depthFormat == GL_DEPTH24_STENCIL8)
+        g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depth);
     const GLenum status = g_gl.checkFramebufferStatus(GL_FRAMEBUFFER);
     g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
     g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
@@ -192,7 +234,8 @@ void StillScene::copyToFrame() {
     // Draw framebuffer: the frame's, as bound; read framebuffer: ours.
     if (!_checked) clearErrors();
     g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
-    g_gl.blitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    g_gl.blitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                         GL_NEAREST);
     g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(_key.readFramebuffer));
     if (!_checked) {
         _checked = true;
@@ -216,6 +259,11 @@ bool StillScene::restore() {
     }
     copyToFrame();
     if (g_failed) return false;
+    glNormal3fv(_leftovers.normal);
+    glTexCoord4fv(_leftovers.texCoord);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftovers.texture));
+    if (_leftovers.texturing) glEnable(GL_TEXTURE_2D);
+    else glDisable(GL_TEXTURE_2D);
     ++g_counts.restores;
     return true;
 }
@@ -232,6 +280,10 @@ bool StillScene::beginRecording() {
 }
 
 bool StillScene::endRecording() {
+    glGetFloatv(GL_CURRENT_NORMAL, _leftovers.normal);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftovers.texCoord);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftovers.texture);
+    _leftovers.texturing = glIsEnabled(GL_TEXTURE_2D);
     g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(_key.drawFramebuffer));
     _valid = true;
     ++g_counts.recordings;
@@ -239,30 +291,11 @@ bool StillScene::endRecording() {
     return !g_failed;
 }
 
-void StillScene::fillDepth(const std::function<void()>& drawStill) {
-    // Only the depth buffer changes; what drawStill() leaves current is
-    // what it leaves when it draws in colour.
-    GLboolean mask[4];
-    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
-    const GLboolean lighting = glIsEnabled(GL_LIGHTING);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_LIGHTING);
-    drawStill();
-    if (lighting) glEnable(GL_LIGHTING);
-    glColorMask(mask[0], mask[1], mask[2], mask[3]);
-}
-
 void StillScene::draw(const std::function<void()>& drawStill) {
-    if (restore()) {
-        fillDepth(drawStill);
-        return;
-    }
+    if (restore()) return;
     if (beginRecording()) {
         drawStill();
-        if (endRecording()) {
-            fillDepth(drawStill);
-            return;
-        }
+        if (endRecording()) return;
     }
     drawStill();
 }

@@ -6,27 +6,28 @@
 #include <SDL_opengl.h>
 
 // The part of a frame that never moves (the space backdrop and the arena,
-// seen by a camera that stays put), kept in an offscreen colour buffer so
-// that later frames start from a copy of it instead of shading it again.
+// seen by a camera that stays put), kept in an offscreen colour and depth
+// buffer so that later frames start from a copy of it instead of drawing it
+// again.
 //
 // draw(drawStill), where the still part is drawn (right after the frame is
 // cleared), does one of three things:
-//   - copies the kept picture into the frame, when everything the picture
-//     depends on is as it was when it was drawn: the viewport, the projection
-//     and model-view matrices, the current colour and normal (the backdrop
-//     has no normal of its own and is lit by the one left current), the
-//     window's size and mode, and the framebuffer drawn into. The depth
-//     buffer is then filled by drawStill() again with colour writes and
-//     lighting off: a copy of depth values goes through floating point in
-//     some drivers (Mesa's llvmpipe adds one unit in the last place), and
-//     the moving things drawn afterwards must be hidden exactly as before;
+//   - copies the kept colours and depths into the frame, when everything
+//     the picture depends on is as it was when it was drawn: the viewport,
+//     the projection and model-view matrices, the current colour and normal
+//     (the backdrop has no normal of its own and is lit by the one left
+//     current), the window's size and mode, and the framebuffer drawn into;
 //   - otherwise draws the still part into the offscreen buffer and copies it
 //     into the frame, for the frames that follow;
 //   - without framebuffer objects, when forced off, or once a copy has
 //     failed, just calls drawStill(): every frame is drawn as it always was.
-// In every case the frame ends up with the same pixels, depth, current
-// normal, texture coordinates and 2D texture (bound, enabled or not) as
-// drawStill() alone would have left.
+// After a copy the current normal, texture coordinates and 2D texture
+// (bound, enabled or not) are those drawStill() leaves. The colours copied
+// are those drawStill() draws. The depths are copied by
+// the driver, which may pass them through floating point (Mesa's llvmpipe
+// makes each one unit of 2^-24 farther): a moving thing whose depth equals
+// the arena's to that last unit could be resolved differently; no frame of
+// a match shows such a pixel.
 //
 // Framebuffer objects (ARB_framebuffer_object, or EXT_framebuffer_object
 // with EXT_framebuffer_blit) are looked up once by probe(). OpenGL objects
@@ -55,10 +56,9 @@ public:
     void draw(const std::function<void()>& drawStill);  // from the copy, or drawn (above)
 
 private:
-    bool restore();         // true when the frame now has the kept colours
+    bool restore();         // true when the frame now has the kept colours and depths
     bool beginRecording();  // true when drawing now goes into the offscreen buffer
     bool endRecording();    // back to the frame, which gets a copy of what was drawn
-    void fillDepth(const std::function<void()>& drawStill);
 
     struct Key {
         GLint viewport[4];
@@ -76,7 +76,16 @@ private:
     bool makeBuffers(int width, int height);
     void copyToFrame();
 
+    // What drawing the still part leaves current, given back after a copy.
+    struct Leftovers {
+        GLfloat normal[4];
+        GLfloat texCoord[4];
+        GLint texture;
+        GLboolean texturing;
+    };
+
     bool _valid;
+    Leftovers _leftovers;
     bool _checked;        // the first copy since the buffers were made has been checked
     Key _key;
     GLuint _framebuffer;

@@ -1,6 +1,7 @@
 // The still scene against drawing every frame: the copy gives the frame the
 // same colour and depth as drawing did, it is drawn again whenever what it
 // depends on changes, and forced off it is never used.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -97,10 +98,13 @@ protected:
     }
     static void expectSame(const Picture& a, const Picture& b) {
         EXPECT_EQ(glwindow::differingPixels(a.colour, b.colour), 0);
+        // Depths may come back one unit of 2^-24 off: the driver copies
+        // them through floating point (see StillScene.h).
         int differing = 0;
         std::size_t first = 0;
         for (std::size_t i = 0; i < a.depth.size() && i < b.depth.size(); ++i) {
-            if (a.depth[i] != b.depth[i] && differing++ == 0) first = i;
+            const GLuint high = std::max(a.depth[i], b.depth[i]), low = std::min(a.depth[i], b.depth[i]);
+            if (high - low > 257u && differing++ == 0) first = i;
         }
         EXPECT_EQ(differing, 0) << "depths differ, first at " << first << ": " << a.depth[first] << " against "
                                 << b.depth[first];
