@@ -40,6 +40,13 @@ def bound(seconds):
     return seconds * PATIENCE
 
 
+def runs_alone(test):
+    """Marks a case that steers the character through a match: CTest runs it
+    with no other test beside it, so that it sees the game at its usual pace."""
+    test.runs_alone = True
+    return test
+
+
 class WaitTimeout(AssertionError):
     pass
 
