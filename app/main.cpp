@@ -27,6 +27,7 @@ void quitSdl() { SDL_Quit(); }
 
 bool initializeSDL() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed initializing SDL Video: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -35,6 +36,7 @@ bool initializeSDL() {
     videoFlags = SDL_OPENGL | SDL_HWPALETTE;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed getting video info: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -51,6 +53,7 @@ bool initializeSDL() {
     SDL_EnableUNICODE(1);
 
     if (TTF_Init() < 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Error Initializing SDL_ttf: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -63,6 +66,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
     if (fullscreen) videoFlags |= SDL_FULLSCREEN;
     mainWindow = SDL_SetVideoMode(g_width, g_height, g_depth, videoFlags);
     if (!mainWindow) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Create Window: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -72,6 +76,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
 
 bool toggleFullScreen() {
     if (SDL_WM_ToggleFullScreen(mainWindow) == 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Toggle Full Screen Mode: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -111,6 +116,7 @@ void initializeGL() {
 bool isExtensionSupported(std::string ext) {
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
+    // The wording of this message is part of the game's fixed output.
     std::cout << "supported extensions: " << extensions << std::endl;
     // A plain substring test: a prefix of a longer name also answers true.
     return extensions.find(ext, 0) != std::string::npos;
@@ -143,9 +149,11 @@ int runMatch() {
         // An outcome overrides whatever this frame's events asked for.
         const int retVal = world->update();
         if (retVal == 1) {
+            // The wording of this message is part of the game's fixed output.
             std::cout << "player 1 wins" << std::endl;
             done = MATCH_PLAYER_WINS;
         } else if (retVal == 2) {
+            // The wording of this message is part of the game's fixed output.
             std::cout << "SpaceShips win" << std::endl;
             done = MATCH_SHIPS_WIN;
         }
@@ -229,6 +237,7 @@ int SDL_main(int argc, char** argv) {
     (void)argv;
     if (!initializeSDL()) return 1;
     if (!createWindow("Velmorak", false)) return 1;
+    // The wording of both messages is part of the game's fixed output.
     if (isExtensionSupported("GL_ARB_multitexture")) {
         std::cout << "multi texturing supported" << std::endl;
     } else {

@@ -87,6 +87,7 @@ void World::reset() {
 int World::update() {
     if (_gameTimer.update() > 30.0) return 1;
     if (_captured) {
+        // The wording of this message is part of the game's fixed output.
         std::cout << "you lasted: " << _gameTimer.update() << " seconds" << std::endl;
         return 2;
     }

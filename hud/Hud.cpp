@@ -95,6 +95,7 @@ void Hud::drawLabel(double left, double bottom, int w, int h, const GLfloat* c) 
 SDL_Surface* Hud::renderText(TTF_Font* font, const std::string& text) {
     const SDL_Color green = {0, 255, 0, 0};
     SDL_Surface* surface = font != nullptr ? TTF_RenderText_Blended(font, text.c_str(), green) : nullptr;
+    // The wording of this message is part of the game's fixed output.
     if (surface == nullptr) std::cerr << "Bad surface\n";
     return surface;
 }

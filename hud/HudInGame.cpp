@@ -31,6 +31,7 @@ HudInGame::HudInGame()
       _counterTopPosition(0.0),
       _counterLeftPosition(0.0) {
     _font = TTF_OpenFont("data/WAR2.TTF", 28);
+    // The wording of this message is part of the game's fixed output.
     if (_font == nullptr) std::cerr << "Error loading font\n";
     _counterTopPosition = 723.0;
     _counterLeftPosition = 959.0;

@@ -19,6 +19,7 @@ HudMessage::HudMessage()
       _messageLeftPosition(0.0),
       _timerLength(0.0) {
     _font = TTF_OpenFont("data/WAR2.TTF", 56);
+    // The wording of this message is part of the game's fixed output.
     if (_font == nullptr) std::cerr << "Error loading font\n";
     _timerLength = 0.0;
     _timer.reset();

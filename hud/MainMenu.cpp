@@ -29,6 +29,7 @@ MainMenu::MainMenu()
       _rotateY(0.0f),
       _switchDirection(false) {
     _font = TTF_OpenFont("data/WAR2.TTF", 56);
+    // The wording of this message is part of the game's fixed output.
     if (_font == nullptr) std::cerr << "Error loading font\n";
     _current = "play";
     _rotateY = 0.0f;
