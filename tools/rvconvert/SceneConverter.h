@@ -38,12 +38,13 @@
 #include <assimp/scene.h>
 
 #include "ConvertOptions.h"
+#include "FileFormats.h"
 #include "RvFormat.h"
 
 namespace rvconvert {
 
-constexpr unsigned kMaxBones = 49;          // bone slots the game binds per character
-constexpr double kKeyframesPerSecond = 15;  // the game's fixed playback rate
+constexpr unsigned kMaxBones = rv::kBoneSlots;                   // bone slots the game binds per character
+constexpr double kKeyframesPerSecond = rv::kKeyframesPerSecond;  // the game's fixed playback rate
 
 // One clip of the source, as --list shows it.
 struct ClipInfo {
