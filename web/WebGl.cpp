@@ -11,6 +11,7 @@ void glGenerateMipmap(GLenum target);
 // Defined in library_velmorak.js.
 void velmorak_wait_frame(void);
 int velmorak_page_toggle_fullscreen(void);
+void velmorak_web_end_normal(void);
 }
 
 namespace {
@@ -96,6 +97,17 @@ void velmorak_web_color(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)
     const GLfloat material[4] = {red, green, blue, alpha};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material);
+}
+
+void velmorak_web_end(void) {
+    (glEnd)();
+    velmorak_web_end_normal();
+}
+
+SDL_Surface* velmorak_web_set_video_mode(int width, int height, int bpp, Uint32 flags) {
+    SDL_Surface* surface = (SDL_SetVideoMode)(width, height, bpp, flags);
+    if (surface) glNormal3f(0.0f, 0.0f, 1.0f);
+    return surface;
 }
 
 void velmorak_web_swap(void) {

@@ -10,6 +10,9 @@
 // - SDL_GetKeyState exists in Emscripten's SDL but its headers do not declare it.
 // - GL_POLYGON is not emulated; every face the game draws is convex, so a
 //   triangle fan over the same vertices draws the same face.
+// - The emulation keeps no current normal: library_velmorak.js keeps one,
+//   from glNormal3f outside glBegin/glEnd and from the last normal inside,
+//   as OpenGL does; a new window starts with OpenGL's (0, 0, 1).
 // - GL_COLOR_MATERIAL is ignored: glColor* also sets the ambient and diffuse
 //   material here, as colour material would.
 // - glPushAttrib/glPopAttrib, gluBuild2DMipmaps and a working gluLookAt are
@@ -36,6 +39,8 @@ Uint8* SDL_GetKeyState(int* numkeys);
 
 void velmorak_web_color(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
 void velmorak_web_swap(void);
+void velmorak_web_end(void);
+SDL_Surface* velmorak_web_set_video_mode(int width, int height, int bpp, Uint32 flags);
 int velmorak_web_toggle_fullscreen(SDL_Surface* surface);
 int velmorak_web_lock_surface(SDL_Surface* surface);
 void velmorak_web_unlock_surface(SDL_Surface* surface);
@@ -50,6 +55,8 @@ void velmorak_web_unlock_surface(SDL_Surface* surface);
 #define glColor3f(r, g, b) velmorak_web_color((r), (g), (b), 1.0f)
 #define glColor4f(r, g, b, a) velmorak_web_color((r), (g), (b), (a))
 #define SDL_GL_SwapBuffers() velmorak_web_swap()
+#define glEnd() velmorak_web_end()
+#define SDL_SetVideoMode(w, h, bpp, flags) velmorak_web_set_video_mode((w), (h), (bpp), (flags))
 #define SDL_WM_ToggleFullScreen(surface) velmorak_web_toggle_fullscreen(surface)
 #define SDL_LockSurface(surface) velmorak_web_lock_surface(surface)
 #define SDL_UnlockSurface(surface) velmorak_web_unlock_surface(surface)

@@ -3,11 +3,13 @@
 mergeInto(LibraryManager.library, {
   // Suspends the game (Asyncify) until the browser's next animation frame:
   // the frame just drawn is presented when control returns to the browser.
-  velmorak_wait_frame__deps: ['$Asyncify'],
+  // The game goes on inside callUserCallback, which turns its exit() into
+  // the end of the program rather than an uncaught exception.
+  velmorak_wait_frame__deps: ['$Asyncify', '$callUserCallback'],
   velmorak_wait_frame: function() {
     return Asyncify.handleSleep(function(wakeUp) {
       if (Module['onFrame']) Module['onFrame']();
-      requestAnimationFrame(function() { wakeUp(); });
+      requestAnimationFrame(function() { callUserCallback(wakeUp); });
     });
   },
 
@@ -33,5 +35,35 @@ mergeInto(LibraryManager.library, {
   velmorak_web_unlock_surface: function(surf) {
     var surfData = SDL.surfaces[surf];
     if (surfData && surfData.locked > 0) surfData.locked--;
+  },
+
+  // OpenGL keeps a current normal: the one given outside glBegin/glEnd, or
+  // the last one given inside; vertices drawn without normals of their own
+  // are lit by it. The emulation keeps none (such vertices get WebGL's
+  // default attribute, (0, 0, 0), and only ambient light), so the normal is
+  // kept here as the default value of the emulation's normal attribute.
+  $velmorakNormal: {given: false, x: 0, y: 0, z: 1},
+  glNormal3f__deps: ['$GLImmediate', '$velmorakNormal'],
+  glNormal3f: function(x, y, z) {
+    if (GLImmediate.mode < 0) {
+      GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
+      return;
+    }
+    velmorakNormal.given = true;
+    velmorakNormal.x = x;
+    velmorakNormal.y = y;
+    velmorakNormal.z = z;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = x;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = y;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = z;
+    GLImmediate.addRendererComponent(GLImmediate.NORMAL, 3, GLctx.FLOAT);
+  },
+
+  // After glEnd: the last normal given inside becomes the current one.
+  velmorak_web_end_normal__deps: ['$GLImmediate', '$velmorakNormal'],
+  velmorak_web_end_normal: function() {
+    if (!velmorakNormal.given) return;
+    velmorakNormal.given = false;
+    GLctx.vertexAttrib3f(GLImmediate.NORMAL, velmorakNormal.x, velmorakNormal.y, velmorakNormal.z);
   },
 });
