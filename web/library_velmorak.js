@@ -66,4 +66,18 @@ mergeInto(LibraryManager.library, {
     velmorakNormal.given = false;
     GLctx.vertexAttrib3f(GLImmediate.NORMAL, velmorakNormal.x, velmorakNormal.y, velmorakNormal.z);
   },
+
+  // A texture coordinate given outside glBegin/glEnd becomes the current one,
+  // as in OpenGL; the emulation would take it for a vertex being built and
+  // overwrite the texture coordinate array set for the next draw.
+  glTexCoord2f__deps: ['$GLImmediate'],
+  glTexCoord2f: function(u, v) {
+    if (GLImmediate.mode < 0) {
+      GLctx.vertexAttrib4f(GLImmediate.TEXTURE0, u, v, 0, 1);
+      return;
+    }
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = u;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = v;
+    GLImmediate.addRendererComponent(GLImmediate.TEXTURE0, 2, GLctx.FLOAT);
+  },
 });

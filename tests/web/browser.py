@@ -9,20 +9,18 @@ needed. `Page` is one tab: navigation, script evaluation, key presses as a
 keyboard sends them, screenshots, and the console lines the page wrote.
 
 `SiteServer` serves a folder of static files on 127.0.0.1 (a free port) from
-a thread, with the types a web host gives them (application/wasm for .wasm).
+a thread, through the same server scripts/web.sh runs (web/serve.py).
 
 Every wait polls with a bound, made more patient by VELMORAK_E2E_PATIENCE.
 """
 
 import base64
-import functools
-import http.server
 import json
 import os
 import shutil
-import socketserver
 import struct
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -258,7 +256,10 @@ class Page:
         """Polls a script expression until it is truthy; returns its value."""
         deadline = time.monotonic() + bound(timeout)
         while True:
-            value = self.evaluate(expression)
+            try:
+                value = self.evaluate(expression)
+            except BrowserError:
+                value = None  # the page is still loading
             if value:
                 return value
             if time.monotonic() > deadline:
@@ -386,23 +387,15 @@ def _unfilter(kind, line, prev, bpp):
 
 # ---------------------------------------------------------------- server
 
-
-class _Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map,
-                          **{".wasm": "application/wasm", ".js": "text/javascript",
-                             ".data": "application/octet-stream", ".TTF": "font/otf"})
-
-    def log_message(self, fmt, *args):
-        pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve  # noqa: E402  (the page server scripts/web.sh runs)
 
 
 class SiteServer:
     """Serves `folder` on 127.0.0.1 from a thread; `url` is its address."""
 
     def __init__(self, folder, port=0):
-        handler = functools.partial(_Handler, directory=folder)
-        self.httpd = socketserver.ThreadingTCPServer(("127.0.0.1", port), handler)
-        self.httpd.daemon_threads = True
+        self.httpd = serve.make_server(folder, port)
         self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
         self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
 
