@@ -1,6 +1,5 @@
 #include "ToolRun.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -8,6 +7,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "ImageCodec.h"
+#include "TextureExporter.h"
 
 ToolResult runConverter(const std::vector<std::string>& args, const std::string& workDir) {
     return runProgram(RVCONVERT_PATH, args, workDir);
@@ -47,20 +49,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/rvconvert-test-XXXXXX";
-    if (!mkdtemp(templ.data())) throw std::runtime_error("cannot make a scratch folder");
-    _path = templ;
-}
-
-ScratchDir::~ScratchDir() {
-    const std::string command = "rm -rf '" + _path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Left behind in the temporary folder; nothing to do about it here.
-    }
-}
-
 bool fileExists(const std::string& path) {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -76,4 +64,15 @@ std::string readText(const std::string& path) {
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+std::string pngImage(unsigned char r, unsigned char g, unsigned char b) {
+    const std::vector<std::uint8_t> bytes = rvconvert::ImageCodec::solidPng(r, g, b, 2, 2);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string tgaImage(unsigned char r, unsigned char g, unsigned char b) {
+    const aiTexel texels[4] = {{b, g, r, 255}, {b, g, r, 255}, {b, g, r, 255}, {b, g, r, 255}};
+    const std::vector<std::uint8_t> bytes = rvconvert::TextureExporter::encodeTga(texels, 2, 2);
+    return std::string(bytes.begin(), bytes.end());
 }
