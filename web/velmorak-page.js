@@ -5,7 +5,6 @@
   'use strict';
 
   var canvas = document.getElementById('canvas');
-  var stage = document.getElementById('stage');
   var loading = document.getElementById('loading');
   var loadingLabel = document.getElementById('loading-label');
   var progress = document.getElementById('progress');
@@ -56,8 +55,10 @@
       document.exitFullscreen();
       return true;
     }
-    if (!stage.requestFullscreen) return false;
-    stage.requestFullscreen().catch(function (error) {
+    // The whole page, so that its bar and button stay at hand.
+    var page = document.documentElement;
+    if (!page.requestFullscreen) return false;
+    page.requestFullscreen().catch(function (error) {
       console.error('full screen refused: ' + error.message);
     });
     return true;

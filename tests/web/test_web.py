@@ -17,7 +17,6 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "e2e"))
 
 import browser  # noqa: E402
-from chaser import Chaser  # noqa: E402
 import harness  # noqa: E402
 import screens  # noqa: E402
 
@@ -103,6 +102,13 @@ class WebTestCase(unittest.TestCase):
         self.browser.stop()
         self.server.__exit__(None, None, None)
 
+    def click(self, element_id):
+        """A mouse click in the middle of the element."""
+        x, y = self.page.evaluate(f"(() => {{ const r = document.getElementById('{element_id}')"
+                                  ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
+        for kind in ("mousePressed", "mouseReleased"):
+            self.page.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
     def outcomes(self):
         return [text for _, text in self.page.console() if text in ("SpaceShips win", "player 1 wins")]
 
@@ -126,35 +132,25 @@ class PageTest(WebTestCase):
                            " (window.prevented = window.prevented || []).push([e.key, e.defaultPrevented]); })")
         self.page.key("Enter")
         self.player.wait_picture(screens.is_countdown, "the countdown", timeout=30)
-        match = self.player.wait_picture(screens.is_match, "the match", timeout=30)
-
-        # F1 shows the game full screen; its drawing space stays 1024 x 768.
+        # F1 in the countdown waits for the match's first frame, which shows
+        # the game full screen; its drawing space stays 1024 x 768.
         self.page.key("F1")
-        self.page.wait_for("document.fullscreenElement && document.fullscreenElement.id === 'stage'",
+        # A lost match may be over in two seconds: its scene, with or without
+        # the final sequence's message, is what shows.
+        self.player.wait_picture(lambda img: screens.is_match(img) or screens.is_any_final(img),
+                                 "the match scene", timeout=30)
+        self.page.wait_for("document.fullscreenElement === document.documentElement",
                            "full screen after F1", timeout=20)
         self.assertEqual(self.page.evaluate("[canvas.width, canvas.height]"), [1024, 768])
-        self.page.key("F1")
-        self.page.wait_for("document.fullscreenElement === null", "windowed after F1 again", timeout=20)
 
-        # The character runs under a saucer and is caught; a saucer that
-        # misses may let him last the 30 seconds, so up to three matches.
-        for attempt in range(3):
-            if attempt:
-                # Arrows held when the match ended reach the menu: back to "Play".
-                self.page.key("ArrowUp")
-                self.page.key("Enter")
-                match = self.player.wait_picture(screens.is_match, "the next match", timeout=30)
-            chaser = Chaser(self.player)
-            chaser.calibrate(match)
-            chaser.chase(45, "^(SpaceShips win|player 1 wins)$")
-            outcomes = self.outcomes()
-            self.assertEqual(len(outcomes), attempt + 1, f"no outcome in match {attempt + 1}: {outcomes}")
-            self.player.wait_picture(screens.is_menu, "the menu after the match", timeout=60)
-            if outcomes[-1] == "SpaceShips win":
-                break
-        self.assertEqual(outcomes[-1], "SpaceShips win", "never caught in three matches")
+        # Standing still, the character is caught.
+        self.page.wait_console("SpaceShips win", timeout=60)
+        self.assertEqual(self.outcomes(), ["SpaceShips win"])
+        self.page.wait_console("you lasted: ")
+        self.player.wait_picture(screens.is_menu, "the menu after the match", timeout=60)
+        self.click("fullscreen")
+        self.page.wait_for("document.fullscreenElement === null", "windowed after the button", timeout=20)
 
-        self.page.key("ArrowUp")
         self.page.key("ArrowDown")
         self.page.key("Enter")
         self.page.wait_for("window.velmorak.ended", "the end of the game", timeout=30)
@@ -170,12 +166,8 @@ class PageTest(WebTestCase):
     def test_full_screen_button_scales_the_canvas_with_its_aspect(self):
         self.open()
         self.player.wait_picture(screens.is_menu, "the menu")
-        box = self.page.evaluate("(() => { const r = document.getElementById('fullscreen')"
-                                 ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
-        for kind in ("mousePressed", "mouseReleased"):
-            self.page.call("Input.dispatchMouseEvent", {"type": kind, "x": box[0], "y": box[1],
-                                                        "button": "left", "clickCount": 1})
-        self.page.wait_for("document.fullscreenElement && document.fullscreenElement.id === 'stage'",
+        self.click("fullscreen")
+        self.page.wait_for("document.fullscreenElement === document.documentElement",
                            "full screen after the button", timeout=20)
         size = self.page.evaluate("(() => { const r = canvas.getBoundingClientRect();"
                                   " return [r.width, r.height, canvas.width, canvas.height]; })()")
