@@ -176,7 +176,9 @@ class Browser:
                     if "id" in msg:
                         self._replies[msg["id"]] = msg
                     else:
-                        self._events.append((msg.get("sessionId"), msg["method"], msg.get("params", {})))
+                        params = msg.get("params", {})
+                        params["_arrived"] = time.monotonic()
+                        self._events.append((msg.get("sessionId"), msg["method"], params))
                     self._lock.notify_all()
 
     def call(self, method, params=None, session=None, timeout=30):
@@ -268,10 +270,14 @@ class Page:
 
     def console(self):
         """The console lines so far: (type, text)."""
+        return [(kind, text) for _, kind, text in self.console_timed()]
+
+    def console_timed(self):
+        """The console lines so far with the time each arrived: (time.monotonic(), type, text)."""
         lines = []
         for _, params in self.browser.events(self.session, "Runtime.consoleAPICalled"):
             text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
-            lines.append((params.get("type"), text))
+            lines.append((params["_arrived"], params.get("type"), text))
         return lines
 
     def wait_console(self, text, timeout=60):

@@ -176,6 +176,52 @@ class PageTest(WebTestCase):
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "canvas")
 
 
+def difference(a, b, threshold=48, step=2):
+    """The share of sampled pixels whose colour differs by more than
+    `threshold` in some channel: small shading differences do not count,
+    a thing drawn elsewhere or missing does."""
+    n = differ = 0
+    for (_, _, r1, g1, b1), (_, _, r2, g2, b2) in zip(a.samples(step=step), b.samples(step=step)):
+        n += 1
+        if max(abs(r1 - r2), abs(g1 - g2), abs(b1 - b2)) > threshold:
+            differ += 1
+    return differ / n if n else 1.0
+
+
+class NativeComparisonTest(WebTestCase):
+    """The page's pictures against the native game's at the same moments:
+    the menu, the countdown's first number and the first frame of a match
+    (the saucers wait a second before they move)."""
+
+    def moments(self, shot_menu, press_return, wait):
+        menu = wait(screens.is_menu, "the menu")
+        press_return()
+        countdown = wait(screens.is_countdown, "the countdown")
+        match = wait(screens.is_match, "the match")
+        return {"menu": menu, "countdown": countdown, "match": match}
+
+    def test_menu_countdown_and_match_look_as_in_the_native_game(self):
+        with harness.Session("web-compare-native") as native:
+            seen_native = self.moments(None, lambda: native.key("Return"),
+                                       lambda test, what: native.wait_picture(test, what, interval=0.02))
+            native.kill()
+        self.open()
+        seen_web = self.moments(None, lambda: self.page.key("Enter"),
+                                lambda test, what: self.player.wait_picture(test, what, timeout=60))
+        where = artifacts_dir("compare")
+        shares = {}
+        for moment in ("menu", "countdown", "match"):
+            shares[moment] = difference(seen_native[moment], seen_web[moment])
+            if os.environ.get("VELMORAK_E2E_KEEP"):
+                seen_native[moment].save_png(os.path.join(where, f"{moment}-native.png"))
+                seen_web[moment].save_png(os.path.join(where, f"{moment}-web.png"))
+        print("pixels that differ from the native game's: "
+              + ", ".join(f"{m} {100 * v:.2f} %" for m, v in shares.items()))
+        self.assertLess(shares["menu"], 0.05)
+        self.assertLess(shares["countdown"], 0.05)
+        self.assertLess(shares["match"], 0.5, "the match scene is not the native one")
+
+
 class NoWebGLTest(WebTestCase):
     flags = ("--disable-webgl", "--disable-3d-apis")
 
