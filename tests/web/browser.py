@@ -143,6 +143,9 @@ class Browser:
                 pass
         if self._reader:
             self._reader.join(timeout=10)
+        if self._from_chrome:
+            self._from_chrome.close()
+            self._from_chrome = None
         if self.profile:
             shutil.rmtree(self.profile, ignore_errors=True)
             self.profile = None
