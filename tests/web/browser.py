@@ -24,7 +24,6 @@ import sys
 import tempfile
 import threading
 import time
-import zlib
 
 PATIENCE = float(os.environ.get("VELMORAK_E2E_PATIENCE", "1.0"))
 
@@ -314,7 +313,7 @@ class Page:
 
     def screenshot(self, clip=None):
         """The page (or the clip, in CSS pixels) as an RGB `Picture`."""
-        params = {"format": "png"}
+        params = {"format": "png", "optimizeForSpeed": True}
         if clip:
             params["clip"] = dict(clip, scale=1)
         data = base64.b64decode(self.call("Page.captureScreenshot", params, timeout=60)["data"])
@@ -330,68 +329,17 @@ class Page:
 
 
 def decode_png(data):
-    """An 8-bit RGB or RGBA, non-interlaced PNG as bytes in the X screenshot
-    layout the end-to-end checks read (blue, green, red, pad): (w, h, raw)."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
+    """A PNG as pixels in the X screenshot layout the end-to-end checks read
+    (blue, green, red, pad): (width, height, raw). ImageMagick decodes it, in
+    a fraction of the time a decoder in Python takes."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
         raise BrowserError("screenshot is not a PNG")
-    pos, idat, width = 8, b"", None
-    while pos < len(data):
-        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise BrowserError(f"screenshot PNG of depth {depth}, colour type {colour} not read here")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        elif kind == b"IEND":
-            break
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    out = bytearray(width * 4 * height)
-    prev = bytearray(stride)
-    o = 0
-    for y in range(height):
-        f = raw[o]
-        line = bytearray(raw[o + 1:o + 1 + stride])
-        o += 1 + stride
-        _unfilter(f, line, prev, channels)
-        row = out[y * width * 4:(y + 1) * width * 4]
-        row[0::4] = line[2::channels]
-        row[1::4] = line[1::channels]
-        row[2::4] = line[0::channels]
-        out[y * width * 4:(y + 1) * width * 4] = row
-        prev = line
-    return width, height, bytes(out)
-
-
-def _unfilter(kind, line, prev, bpp):
-    n = len(line)
-    if kind == 0:
-        return
-    if kind == 1:
-        for i in range(bpp, n):
-            line[i] = (line[i] + line[i - bpp]) & 0xFF
-    elif kind == 2:
-        for i in range(n):
-            line[i] = (line[i] + prev[i]) & 0xFF
-    elif kind == 3:
-        for i in range(n):
-            left = line[i - bpp] if i >= bpp else 0
-            line[i] = (line[i] + ((left + prev[i]) >> 1)) & 0xFF
-    elif kind == 4:
-        for i in range(n):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            pred = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            line[i] = (line[i] + pred) & 0xFF
-    else:
-        raise BrowserError(f"PNG filter {kind} unknown")
+    width, height = struct.unpack(">II", data[16:24])
+    res = subprocess.run(["convert", "png:-", "-depth", "8", "bgra:-"], input=data, capture_output=True,
+                         timeout=bound(60))
+    if res.returncode != 0 or len(res.stdout) != 4 * width * height:
+        raise BrowserError(f"convert could not decode a {width} x {height} screenshot: {res.stderr.decode().strip()}")
+    return width, height, res.stdout
 
 
 # ---------------------------------------------------------------- server

@@ -47,7 +47,7 @@ class Player:
         del self.shots[:-12]
         return img
 
-    def wait_picture(self, test, what, timeout=60):
+    def wait_picture(self, test, what, timeout=60, interval=0.1):
         deadline = time.monotonic() + browser.bound(timeout)
         while True:
             self.check_alive()
@@ -56,7 +56,7 @@ class Player:
                 return img
             if time.monotonic() > deadline:
                 raise browser.BrowserError(f"the page never showed {what}")
-            time.sleep(0.1)
+            time.sleep(interval)
 
     def exceptions(self):
         return [p["exceptionDetails"].get("exception", {}).get("description", p["exceptionDetails"].get("text"))
@@ -207,7 +207,7 @@ class NativeComparisonTest(WebTestCase):
             native.kill()
         self.open()
         seen_web = self.moments(None, lambda: self.page.key("Enter"),
-                                lambda test, what: self.player.wait_picture(test, what, timeout=60))
+                                lambda test, what: self.player.wait_picture(test, what, timeout=60, interval=0.02))
         where = artifacts_dir("compare")
         shares = {}
         for moment in ("menu", "countdown", "match"):
