@@ -35,7 +35,13 @@ installed_packages() {
 cleanup() {
   local rc=$?
   if [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null; then
-    # SIGKILL: SDL turns SIGTERM into a quit request, which the menu ignores.
+    # SIGTERM ends the game in order; SIGKILL if it has not gone in 15 s.
+    kill -TERM "$game_pid" 2>/dev/null || true
+    local waited=0
+    while kill -0 "$game_pid" 2>/dev/null && [ "$waited" -lt 150 ]; do
+      sleep 0.1
+      waited=$((waited + 1))
+    done
     kill -KILL "$game_pid" 2>/dev/null || true
     wait "$game_pid" 2>/dev/null || true
   fi
