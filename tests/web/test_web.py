@@ -204,7 +204,6 @@ class NativeComparisonTest(WebTestCase):
         with harness.Session("web-compare-native") as native:
             seen_native = self.moments(None, lambda: native.key("Return"),
                                        lambda test, what: native.wait_picture(test, what, interval=0.02))
-            native.kill()
         self.open()
         seen_web = self.moments(None, lambda: self.page.key("Enter"),
                                 lambda test, what: self.player.wait_picture(test, what, timeout=60, interval=0.02))
