@@ -422,6 +422,9 @@ class Session:
             "LP_NUM_THREADS": env.get("LP_NUM_THREADS", "2"),
             "SDL_VIDEODRIVER": "x11",
             "SDL_AUDIODRIVER": "dummy",
+            # The launcher would let a player's own files stand in for the
+            # game's: the cases play the build's assets only.
+            "XDG_DATA_HOME": "/nonexistent",
         })
         env.update(self.extra_env)
         return env
