@@ -384,9 +384,10 @@ def scratch_assets(where):
 class Session:
     """One X server and one run of the game in it."""
 
-    def __init__(self, name, asset_dir=None, extra_env=None):
+    def __init__(self, name, asset_dir=None, extra_env=None, argv=None, cwd=None):
         self.name = name
         self.asset_dir = asset_dir
+        self.argv, self.cwd = argv, cwd
         self.extra_env = extra_env or {}
         self.xvfb = Xvfb()
         self.x = None
@@ -430,6 +431,8 @@ class Session:
         return env
 
     def command(self):
+        if self.argv is not None:
+            return self.argv, self.cwd
         if self.asset_dir is None:
             return [os.path.join(build_dir(), "velmorak-run")], None
         # The launcher enters the build's asset folder; a case with its own
