@@ -19,7 +19,8 @@ set(CPACK_PACKAGE_NAME velmorak)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Velmorak")
 set(CPACK_PACKAGE_CONTACT "${VELMORAK_PACKAGE_MAINTAINER}")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The Debian generator installs under /usr of itself; the source package keeps
+# the tree at its top.
 set(CPACK_STRIP_FILES ON)
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 

@@ -353,7 +353,7 @@ done
 pass "the packages hold the installed files between them, each in its place, programs stripped and hardened"
 
 # lintian, pedantic: no error and no warning; what else it says is shown.
-lintian --pedantic --info --no-tag-display-limit "${debs[@]}" >"$work/lintian.log" 2>&1 || true
+lintian --pedantic --info --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || true
 grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/package:   lintian: /' || true
 ! grep -Eq '^[EW]: ' "$work/lintian.log" || fail "lintian reports errors or warnings"
 pass "lintian --pedantic: no error, no warning"
@@ -395,7 +395,7 @@ play_installed() {  # WHAT [SDL_DIR]
       VELMORAK_BUILD_DIR="$build" VELMORAK_E2E_ARTIFACTS="$build/package" PYTHONDONTWRITEBYTECODE=1 \
       python3 -m unittest -v installed_game) >"$log" 2>&1 ||
     { cat "$log" >&2; fail "the installed game on $1 (artefacts in $build/package/)"; }
-  grep -h 'SDL 1.2 from' "$log" | sort -u | sed 's/^/package:   /' || true
+  grep -ho '[a-z-]*: SDL 1.2 from .*' "$log" | sort -u | sed 's/^/package:   /' || true
 }
 sdl=$(dpkg-query -W -f='${Package} ${Version}' libsdl1.2-compat-shim 2>/dev/null ||
       dpkg-query -W -f='${Package} ${Version}' libsdl1.2debian)
