@@ -44,8 +44,9 @@ int runEntry(bool quit) {
 
 TEST(Entry, QuitFromTheFirstMenuEndsWithStatus0) {
     ScratchDir dir;
+    dir.enter();
     ASSERT_TRUE(dir.installFont());
-    gametest::CoutCapture out;
+    CoutCapture out;
     EXPECT_EQ(runEntry(true), 0);
     const std::string text = out.text();
     EXPECT_EQ(text.rfind("supported extensions: ", 0), 0u) << text.substr(0, 200);
@@ -58,8 +59,9 @@ TEST(Entry, QuitFromTheFirstMenuEndsWithStatus0) {
 // names the file and the program ends in order with status 1.
 TEST(Entry, AMeshThatCannotBeOpenedEndsWithTheReadersMessageAndStatus1) {
     ScratchDir dir;
+    dir.enter();
     ASSERT_TRUE(dir.installFont());
-    gametest::CoutCapture out;
+    CoutCapture out;
     EXPECT_EQ(runEntry(false), 1);
     EXPECT_NE(out.text().find("Could not open the file, mesh/IceCreamWorld.rvm\n"), std::string::npos)
         << out.text().substr(0, 2000);

@@ -95,7 +95,7 @@ protected:
 TEST_F(Loop, CountdownShowsFourMessagesForThreeAndAHalfSecondsWithoutMeasuringFrames) {
     gametest::setStep(10);
     const double frameBefore = Camera::getInstance()->getCurrentFPS();
-    gametest::CoutCapture out;
+    CoutCapture out;
     const std::uint32_t start = gametest::time();
     runCountdown();
     const std::uint32_t elapsed = gametest::time() - start;
@@ -118,7 +118,7 @@ TEST_F(Loop, FinalSequenceLastsThreeSecondsUnderWinnerOrLoser) {
     for (const Case& c : cases) {
         world->reset();
         gametest::setStep(10);
-        gametest::CoutCapture out;
+        CoutCapture out;
         const std::uint32_t start = gametest::time();
         runFinalAnimation(c.winner);
         const std::uint32_t elapsed = gametest::time() - start;
@@ -161,7 +161,7 @@ TEST_F(Loop, AnOutcomeInTheSameFrameWinsOverEscapeAndClose) {
         if (c.event == ESCAPE) pushKey(SDLK_ESCAPE);
         if (c.event == CLOSE) pushQuit();
         if (c.event == F1) pushKey(SDLK_F1);
-        gametest::CoutCapture out;
+        CoutCapture out;
         EXPECT_EQ(runMatch(), c.done) << c.event << "/" << c.world;
         // Only the outcome line is under test here.
         std::string text;
@@ -201,7 +201,7 @@ struct Script {
     long lastPlayer = 0;
     bool acted = false;
     int outcomesSeen = 0;
-    gametest::CoutCapture* out = nullptr;
+    CoutCapture* out = nullptr;
 };
 Script* g_script = nullptr;
 
@@ -283,7 +283,7 @@ TEST_F(Loop, MatchesInARowEachHaveACountdownAFreshWorldAndTheirOwnEnding) {
     Script script;
     for (Ending e : {BY_ESCAPE, BY_CLOSE, BY_CATCH, BY_TIMEOUT}) script.matches.push_back(Match{e});
     script.lastPlayer = world->getPlayer1()->getID();
-    gametest::CoutCapture out;
+    CoutCapture out;
     script.out = &out;
     g_script = &script;
     pushKey(SDLK_RETURN);
@@ -340,7 +340,7 @@ TEST_F(Loop, QuitInTheFirstMenuEndsWithoutACountdownWhateverElseWasPressed) {
     pushKey(SDLK_RETURN);
     gametest::setStep(1);
     const std::uint32_t start = gametest::time();
-    gametest::CoutCapture out;
+    CoutCapture out;
     renderLoop();
     EXPECT_LT(gametest::time() - start, 1000u);
     EXPECT_EQ(world->getPlayer1()->getID(), player);  // no match was set up

@@ -18,21 +18,11 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include "CoutCapture.h"
 #include "PrivateDisplay.h"
 #include "main.h"
 
 namespace {
-
-class CoutCapture {
-public:
-    CoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::ostringstream _buffer;
-    std::streambuf* _old;
-};
 
 // The window of this process, opened once with the game's own set-up.
 bool openGameWindow() {

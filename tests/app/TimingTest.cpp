@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "Clock.h"
+#include "CoutCapture.h"
 #include "FrameRate.h"
 #include "SystemConfig.h"
 #include "Timer.h"
@@ -22,18 +23,6 @@ protected:
         g_ms = 0;
     }
     void TearDown() override { Clock::setTickSource(nullptr); }
-};
-
-// Captures what is written to std::cout while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-
-private:
-    std::ostringstream _buffer;
-    std::streambuf* _old;
 };
 
 TEST_F(Timing, ClockReadsTicksAsSeconds) {

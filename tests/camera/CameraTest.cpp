@@ -7,6 +7,7 @@
 
 #include "Camera.h"
 #include "Clock.h"
+#include "CoutCapture.h"
 #include "GlWindowFixture.h"
 
 namespace {
@@ -19,14 +20,9 @@ protected:
     void SetUp() override {
         GlWindowFixture::SetUp();
         Clock::setTickSource(fakeTicks);
-        _old = std::cout.rdbuf(_sink.rdbuf());  // the fps lines are not under test here
     }
-    void TearDown() override {
-        std::cout.rdbuf(_old);
-        Clock::setTickSource(nullptr);
-    }
-    std::ostringstream _sink;
-    std::streambuf* _old = nullptr;
+    void TearDown() override { Clock::setTickSource(nullptr); }
+    CoutCapture _quiet;  // the fps lines are not under test here
 };
 
 // Runs first in the process: nothing has measured a frame yet.

@@ -35,7 +35,7 @@ void GameFixture::TearDown() {
 }
 
 void GameFixture::setFrame(double seconds) {
-    gametest::CoutCapture quiet;  // the fps lines are not under test here
+    CoutCapture quiet;  // the fps lines are not under test here
     Camera::getInstance()->update();
     gametest::advance(static_cast<std::uint32_t>(std::lround(seconds * 1000.0)));
     Camera::getInstance()->update();

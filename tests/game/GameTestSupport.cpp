@@ -103,6 +103,7 @@ bool enterAssetFolder(std::string* why) {
     static ScratchDir folder;  // the working folder until the process ends
     static bool ready = false;
     if (ready) return true;
+    folder.enter();
     folder.makeDirs("mesh");
     folder.makeDirs("images");
     if (!folder.installFont()) {

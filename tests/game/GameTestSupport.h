@@ -1,16 +1,16 @@
 #ifndef VELMORAK_TESTS_GAMETESTSUPPORT_H
 #define VELMORAK_TESTS_GAMETESTSUPPORT_H
 
-// What the game's tests share: a driven clock, a key array, captured
-// standard output, and a working folder with small assets of the names the
-// game loads, made with the format writers.
+// What the game's tests share: a driven clock, a key array, and a working
+// folder with small assets of the names the game loads, made with the format
+// writers. (CoutCapture comes with it: most of them read standard output.)
 
 #include <cstdint>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include <SDL.h>
+
+#include "CoutCapture.h"
 
 namespace gametest {
 
@@ -46,19 +46,6 @@ bool writeAssets(std::string* why);
 
 // Opens a scratch working folder with the assets for the whole process.
 bool enterAssetFolder(std::string* why);
-
-// Captures what is written to std::cout while it lives.
-class CoutCapture {
-public:
-    CoutCapture() : _old(std::cout.rdbuf(_buffer.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(_old); }
-    std::string text() const { return _buffer.str(); }
-    void clear() { _buffer.str(""); }
-
-private:
-    std::ostringstream _buffer;
-    std::streambuf* _old;
-};
 
 // Number of times needle occurs in text.
 int count(const std::string& text, const std::string& needle);

@@ -176,7 +176,7 @@ TEST_F(ObjectTest, UpdateAnimationAdvancesByTheFrameInterval) {
 
 TEST_F(ObjectTest, AMissingFileThrowsFromTheReaderAndLeavesNoTrace) {
     const std::vector<long> before = registeredIds();
-    gametest::CoutCapture out;
+    CoutCapture out;
     EXPECT_THROW(
         {
             TestObject o;

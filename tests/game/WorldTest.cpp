@@ -40,7 +40,7 @@ TEST_F(WorldTest, OneWorldWithTheArenaRadius) {
 }
 
 TEST_F(WorldTest, ThirtySecondsStillPlaysAndTheNextMillisecondIsAWin) {
-    gametest::CoutCapture out;
+    CoutCapture out;
     EXPECT_EQ(updateAt(0), -1);
     EXPECT_EQ(updateAt(29999), -1);
     EXPECT_EQ(updateAt(30000), -1);  // the limit is strict
@@ -49,7 +49,7 @@ TEST_F(WorldTest, ThirtySecondsStillPlaysAndTheNextMillisecondIsAWin) {
 }
 
 TEST_F(WorldTest, ACatchPastTheLimitCountsAsAWin) {
-    gametest::CoutCapture out;
+    CoutCapture out;
     world->setCaptured(true);
     EXPECT_EQ(updateAt(30001), 1);
     EXPECT_EQ(out.text(), "");
@@ -71,7 +71,7 @@ TEST_F(WorldTest, ACatchEndsTheMatchWithTheTimeOfThatFrame) {
         world->reset();
         start = gametest::time();
         world->setCaptured(true);
-        gametest::CoutCapture out;
+        CoutCapture out;
         EXPECT_EQ(updateAt(c.ms), 2) << c.ms;
         EXPECT_EQ(out.text(), c.line);
     }

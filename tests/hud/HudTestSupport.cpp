@@ -11,6 +11,7 @@
 
 void OverlayEnvironment::SetUp() {
     _dir.reset(new ScratchDir());
+    _dir->enter();
     if (_withFont) {
         ASSERT_TRUE(_dir->installFont()) << "no DejaVu font installed (fonts-dejavu-core)";
     }

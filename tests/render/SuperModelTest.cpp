@@ -74,6 +74,7 @@ class SuperModelTest : public GlWindowFixture {
 protected:
     void SetUp() override {
         GlWindowFixture::SetUp();
+        _dir.enter();
         _dir.makeDirs("images");
         _dir.makeDirs("mesh");
         // Model units are window pixels.

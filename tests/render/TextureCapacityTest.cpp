@@ -13,6 +13,7 @@
 
 TEST_F(GlWindowFixture, HundredthFileIsAcceptedAndTheNextRefused) {
     ScratchDir dir;
+    dir.enter();
     dir.makeDirs("images");
     Texture* manager = Texture::getInstance();
     std::vector<GLuint> names;

@@ -21,6 +21,7 @@ class TextureTest : public GlWindowFixture {
 protected:
     void SetUp() override {
         GlWindowFixture::SetUp();
+        _dir.enter();
         _dir.makeDirs("images");
     }
 

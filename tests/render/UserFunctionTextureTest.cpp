@@ -16,6 +16,7 @@ class UserFunctionTextureTest : public GlWindowFixture {
 protected:
     void SetUp() override {
         GlWindowFixture::SetUp();
+        _dir.enter();
         _dir.makeDirs("images");
     }
     ScratchDir _dir;

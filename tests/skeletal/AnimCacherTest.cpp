@@ -18,7 +18,7 @@ class AnimCacherTest : public ::testing::Test {
 protected:
     void SetUp() override { dropAnimCache(); }
     void TearDown() override { dropAnimCache(); }
-    TempDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(AnimCacherTest, ReadsAFileOncePerExactName) {
@@ -44,7 +44,7 @@ TEST_F(AnimCacherTest, AMalformedFileIsCachedEmptyAndReportedOnce) {
 }
 
 TEST_F(AnimCacherTest, AMissingFileThrowsAndIsNotCached) {
-    const std::string file = dir.path("late.rva");
+    const std::string file = dir / "late.rva";
     CoutCapture out;
     EXPECT_THROW(rv::AnimCacher::instance()->GetAnim(file), int);
     EXPECT_EQ(out.text(), "Could not open the file, " + file + "\n");

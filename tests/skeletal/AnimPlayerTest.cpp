@@ -11,7 +11,7 @@ namespace {
 
 // An animation of `count` keyframes whose root moves along x by the given
 // steps; keyframe i's velocity is then step i (the last copies step 0).
-std::unique_ptr<rv::Anim> rootWalk(const TempDir& dir, const std::vector<float>& xs) {
+std::unique_ptr<rv::Anim> rootWalk(const ScratchDir& dir, const std::vector<float>& xs) {
     rvformat::AnimData data;
     data.numBones = 1;
     for (float x : xs) data.frames.push_back({translation(x, 0, 0)});
@@ -19,7 +19,7 @@ std::unique_ptr<rv::Anim> rootWalk(const TempDir& dir, const std::vector<float>&
     return std::make_unique<rv::Anim>(dir.write("walk" + std::to_string(n++) + ".rva", rvformat::encodeAnim(data)));
 }
 
-std::unique_ptr<rv::Anim> keyframes(const TempDir& dir, unsigned int count) {
+std::unique_ptr<rv::Anim> keyframes(const ScratchDir& dir, unsigned int count) {
     std::vector<float> xs;
     for (unsigned int i = 0; i < count; ++i) xs.push_back(static_cast<float>(i));
     return rootWalk(dir, xs);
@@ -41,7 +41,7 @@ TEST(AnimPlayer, StepsWholeKeyframesModuloOneLessThanTheCount) {
         {2, 0, 2, false},  // no step at all
         {3, UINT_MAX, static_cast<unsigned int>((3ull + UINT_MAX) % 4), true},  // no wrap-around
     };
-    TempDir dir;
+    ScratchDir dir;
     auto anim = keyframes(dir, 5);
     for (const Case& c : cases) {
         rv::AnimPlayer player(anim.get(), c.start);
@@ -54,7 +54,7 @@ TEST(AnimPlayer, StepsWholeKeyframesModuloOneLessThanTheCount) {
 }
 
 TEST(AnimPlayer, CyclesThroughEveryKeyframeButTheLast) {
-    TempDir dir;
+    ScratchDir dir;
     auto anim = keyframes(dir, 5);
     rv::AnimPlayer player(anim.get(), 0);
     std::vector<unsigned int> seen;
@@ -66,7 +66,7 @@ TEST(AnimPlayer, CyclesThroughEveryKeyframeButTheLast) {
 }
 
 TEST(AnimPlayer, VelocitiesArePerSecondAndBlendedByTheFraction) {
-    TempDir dir;
+    ScratchDir dir;
     auto anim = rootWalk(dir, {0, 1, 4, 5});  // velocities 1, 3, 1, 1
     rv::AnimPlayer player(anim.get(), 0);
     Vertex v;
@@ -87,7 +87,7 @@ TEST(AnimPlayer, VelocitiesArePerSecondAndBlendedByTheFraction) {
 }
 
 TEST(AnimPlayer, AnAnimationTooShortToStepHoldsItsOnlyPose) {
-    TempDir dir;
+    ScratchDir dir;
     auto single = keyframes(dir, 1);
     auto empty = std::make_unique<rv::Anim>(dir.write("empty.rva", {0xFE, 0x00, 0, 0, 0, 0}));
     for (rv::Anim* anim : {single.get(), empty.get(), static_cast<rv::Anim*>(nullptr)}) {
@@ -108,7 +108,7 @@ TEST(AnimPlayer, AnAnimationTooShortToStepHoldsItsOnlyPose) {
 }
 
 TEST(AnimPlayer, AStartPastTheLoopIsWrappedLikeAStep) {
-    TempDir dir;
+    ScratchDir dir;
     auto anim = keyframes(dir, 5);
     struct Case {
         unsigned int start, previous;
@@ -121,7 +121,7 @@ TEST(AnimPlayer, AStartPastTheLoopIsWrappedLikeAStep) {
 }
 
 TEST(AnimPlayer, HeadsForTheKeyframeAfterTheOneItLeaves) {
-    TempDir dir;
+    ScratchDir dir;
     auto anim = keyframes(dir, 3);
     rv::AnimPlayer player(anim.get(), 0);
     EXPECT_EQ(player.TargetFrame(), 1u);

@@ -22,7 +22,7 @@ Matrix16 turnedAt(float x, float y, float z) {
     return m;
 }
 
-std::string writeAnim(const TempDir& dir, const std::string& name, const AnimData& data) {
+std::string writeAnim(const ScratchDir& dir, const std::string& name, const AnimData& data) {
     return dir.write(name, rvformat::encodeAnim(data));
 }
 
@@ -39,7 +39,7 @@ void expectVelocity(const rv::Frame& f, float x, float y, float z) {
 }
 
 TEST(AnimReader, AFileWithoutKeyframesEndsAfterItsCount) {
-    TempDir dir;
+    ScratchDir dir;
     CoutCapture out;
     rv::Anim anim(dir.write("none.rva", {0xFE, 0x00, 0, 0, 0, 0}));
     EXPECT_EQ(anim.numFrames, 0u);
@@ -52,7 +52,7 @@ TEST(AnimReader, ASingleKeyframeHasNoVelocityAndItsRootAtTheOrigin) {
     AnimData data;
     data.numBones = 2;
     data.frames = {{translation(4, 5, 6), translation(5, 5, 5)}};
-    TempDir dir;
+    ScratchDir dir;
     rv::Anim anim(writeAnim(dir, "one.rva", data));
     ASSERT_EQ(anim.numFrames, 1u);
     ASSERT_EQ(anim._numBones, 2u);
@@ -65,7 +65,7 @@ TEST(AnimReader, VelocitiesComeFromTheRootAsReadAndTheLastCopiesTheFirst) {
     AnimData data;
     data.numBones = 1;
     data.frames = {{translation(0, 0, 0)}, {translation(1, 0, 0)}, {translation(3, 0, 0)}};
-    TempDir dir;
+    ScratchDir dir;
     rv::Anim anim(writeAnim(dir, "three.rva", data));
     ASSERT_EQ(anim.numFrames, 3u);
     expectVelocity(anim.frames[0], 1, 0, 0);
@@ -79,7 +79,7 @@ TEST(AnimReader, TheRootTranslationIsTakenFromEveryBoneAndNothingElseChanges) {
     data.numBones = 3;
     data.frames = {{turnedAt(2, 0, 0), turnedAt(5, 1, 0), turnedAt(2, 0, 0)},
                    {turnedAt(0, -1, 7), turnedAt(0, 0, 0), turnedAt(1, 1, 1)}};
-    TempDir dir;
+    ScratchDir dir;
     rv::Anim anim(writeAnim(dir, "root.rva", data));
     ASSERT_EQ(anim.numFrames, 2u);
     expectTranslation(anim.frames[0].bones[0], 0, 0, 0);
@@ -104,7 +104,7 @@ TEST(AnimReader, ReadsMatricesRowAfterRow) {
     AnimData data;
     data.numBones = 1;
     data.frames = {{m}};
-    TempDir dir;
+    ScratchDir dir;
     rv::Anim anim(writeAnim(dir, "order.rva", data));
     const rv::Matrix& read = anim.frames[0].bones[0];
     EXPECT_EQ(read.matrix[0][1], 2.0f);
@@ -125,7 +125,7 @@ TEST(AnimReader, TheFirstTwoBytesDecideTheFormat) {
         {{0xFE}, "Not rva format."},
         {{}, "Not rva format."},
     };
-    TempDir dir;
+    ScratchDir dir;
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = dir.write("mark" + std::to_string(n++) + ".rva", c.bytes);
@@ -139,8 +139,8 @@ TEST(AnimReader, TheFirstTwoBytesDecideTheFormat) {
 }
 
 TEST(AnimReader, AFileThatCannotBeOpenedIsNamedAndThrowsOne) {
-    TempDir dir;
-    const std::string file = dir.path("nowhere/missing.rva");
+    ScratchDir dir;
+    const std::string file = dir / "nowhere/missing.rva";
     CoutCapture out;
     try {
         rv::Anim anim(file);
@@ -173,7 +173,7 @@ TEST(AnimReader, KeepsOnlyTheKeyframesThatAreWhole) {
         {"billions of keyframes", good.size(), 4000000000u, 0, 3},
         {"billions of bones", good.size(), 0, 4000000000u, 0},
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
         if (c.frames) patchU32(bytes, 2, c.frames);
@@ -199,7 +199,7 @@ TEST(AnimReader, KeepsOnlyTheKeyframesThatAreWhole) {
 }
 
 TEST(AnimReader, KeyframesWithoutBonesLeaveTheAnimationEmpty) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("nobones.rva", {0xFE, 0x00, 5, 0, 0, 0, 0, 0, 0, 0});
     CoutCapture out;
     rv::Anim anim(file);

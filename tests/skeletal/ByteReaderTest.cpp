@@ -30,7 +30,7 @@ TEST(ByteReaderFile, APlacedFileStartsWhereItsFirstBytesAskAndReadsWhole) {
         {1, 3, 3},       {100, 1, 1},   {4095, 2, 2}, {4096, 15, 15},
         {4097, 7, 7},    {20000, 0, 0}, {20000, 19, 3},  // offsets are below 16
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE("size " + std::to_string(c.size) + ", offset asked " + std::to_string(c.asked));
         std::vector<std::uint8_t> bytes(c.size);
@@ -50,7 +50,7 @@ TEST(ByteReaderFile, APlacedFileStartsWhereItsFirstBytesAskAndReadsWhole) {
 }
 
 TEST(ByteReaderFile, WithoutAPlacementOrBytesThereIsNoOffset) {
-    TempDir dir;
+    ScratchDir dir;
     std::vector<std::uint8_t> bytes(5000, 0xAB);
     rv::ByteReader::File read;
     ASSERT_TRUE(rv::ByteReader::ReadFile(dir.write("plain.bin", bytes), read));
@@ -67,7 +67,7 @@ TEST(ByteReaderFile, WithoutAPlacementOrBytesThereIsNoOffset) {
     EXPECT_EQ(g_head, std::vector<std::uint8_t>{1});  // not asked: there is nothing to place
 
     rv::ByteReader::File missing;
-    EXPECT_FALSE(rv::ByteReader::ReadFile(dir.path("missing.bin"), missing, recordingPlacement));
+    EXPECT_FALSE(rv::ByteReader::ReadFile(dir / "missing.bin", missing, recordingPlacement));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class MeshCacherTest : public ::testing::Test {
 protected:
     void SetUp() override { dropMeshCache(); }
     void TearDown() override { dropMeshCache(); }
-    TempDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(MeshCacherTest, ReadsAFileOncePerExactName) {
@@ -58,7 +58,7 @@ TEST_F(MeshCacherTest, AMalformedFileIsCachedEmptyAndReportedOnce) {
 }
 
 TEST_F(MeshCacherTest, AMissingFileThrowsEachTimeAndIsReadOnceItExists) {
-    const std::string file = dir.path("late.rvm");
+    const std::string file = dir / "late.rvm";
     CoutCapture out;
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {

@@ -98,7 +98,7 @@ void expectSound(const rv::Mesh& mesh) {
 }
 
 TEST(MeshReader, ReadsEveryFieldOfAWellFormedFile) {
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("two.rvm", rvformat::encodeMesh(twoSurfaces()));
     CoutCapture out;
     rv::Mesh mesh(file, nullptr);
@@ -141,7 +141,7 @@ TEST(MeshReader, ReadsEveryFieldOfAWellFormedFile) {
 TEST(MeshReader, WithoutInfluencesThereAreNoWeights) {
     MeshData data = twoSurfaces();
     data.influences.clear();
-    TempDir dir;
+    ScratchDir dir;
     rv::Mesh mesh(dir.write("plain.rvm", rvformat::encodeMesh(data)), nullptr);
     EXPECT_EQ(mesh.numInfluence, 0u);
     EXPECT_EQ(mesh.influences, nullptr);
@@ -161,7 +161,7 @@ TEST(MeshReader, NonzerosListsWeightsThatCompareUnequalToZero) {
     MeshSurface s;
     s.vertices = {vertex(0, 0, 0, {0.0f, -0.0f, 0.5f, nan}), vertex(0, 0, 0, {-1.0f, 0.0f, 0.0f, 1e-38f})};
     data.surfaces = {s};
-    TempDir dir;
+    ScratchDir dir;
     rv::Mesh mesh(dir.write("nz.rvm", rvformat::encodeMesh(data)), nullptr);
     ASSERT_EQ(mesh.surfaces[0].numVerts, 2u);
     EXPECT_EQ(mesh.surfaces[0].superVerts[0].nonzeros, (rv::SlotVector{2, 3}));
@@ -173,7 +173,7 @@ TEST(MeshReader, NonzerosListsWeightsThatCompareUnequalToZero) {
 TEST(MeshReader, CallsTheUserFunctionPerSurfaceInOrderBeforeItsVertices) {
     MeshData data = twoSurfaces();
     data.surfaces[1].texture = "";  // an empty name is still announced
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("calls.rvm", rvformat::encodeMesh(data));
     RecordingLoader loader;
     rv::Mesh mesh(file, &loader);
@@ -191,7 +191,7 @@ TEST(MeshReader, CallsTheUserFunctionPerSurfaceInOrderBeforeItsVertices) {
 }
 
 TEST(MeshReader, ADoNothingUserFunctionLeavesUserDataNull) {
-    TempDir dir;
+    ScratchDir dir;
     rv::UserFunction nothing;
     rv::Mesh mesh(dir.write("n.rvm", rvformat::encodeMesh(twoSurfaces())), &nothing);
     EXPECT_EQ(mesh.surfaces[0].userData, nullptr);
@@ -201,7 +201,7 @@ TEST(MeshReader, ADoNothingUserFunctionLeavesUserDataNull) {
 TEST(MeshReader, ANameWithANulByteIsPassedOnUpToTheNul) {
     MeshData data = twoSurfaces();
     data.surfaces[0].texture = std::string("skin.png\0old", 12);
-    TempDir dir;
+    ScratchDir dir;
     RecordingLoader loader;
     rv::Mesh mesh(dir.write("nul.rvm", rvformat::encodeMesh(data)), &loader);
     EXPECT_EQ(loader.calls.at(0).name, "skin.png");
@@ -221,7 +221,7 @@ TEST(MeshReader, TheFirstTwoBytesDecideTheFormat) {
         {{0xFF}, "Not rvm format"},
         {{}, "Not rvm format"},
     };
-    TempDir dir;
+    ScratchDir dir;
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = dir.write("mark" + std::to_string(n++) + ".rvm", c.bytes);
@@ -235,8 +235,8 @@ TEST(MeshReader, TheFirstTwoBytesDecideTheFormat) {
 }
 
 TEST(MeshReader, AFileThatCannotBeOpenedIsNamedAndThrowsOne) {
-    TempDir dir;
-    const std::string file = dir.path("missing.rvm");
+    ScratchDir dir;
+    const std::string file = dir / "missing.rvm";
     CoutCapture out;
     try {
         rv::Mesh mesh(file, nullptr);
@@ -250,7 +250,7 @@ TEST(MeshReader, AFileThatCannotBeOpenedIsNamedAndThrowsOne) {
 TEST(MeshReader, IgnoresBytesAfterTheLastFace) {
     std::vector<std::uint8_t> bytes = rvformat::encodeMesh(twoSurfaces());
     bytes.insert(bytes.end(), {1, 2, 3, 4, 5, 6, 7});
-    TempDir dir;
+    ScratchDir dir;
     CoutCapture out;
     rv::Mesh mesh(dir.write("tail.rvm", bytes), nullptr);
     EXPECT_EQ(out.text(), "");
@@ -286,7 +286,7 @@ TEST(MeshReader, CountsLargerThanTheFileAreCutToWhatIsThere) {
         {"faces", kFirstFaceCount, 1, 3, any},  // what follows is read as faces, most of them dropped
         {"corners", kFirstCornerCount, 1, 3, 0},
     };
-    TempDir dir;
+    ScratchDir dir;
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes = good;
         patchU32(bytes, c.offset, 4000000000u);
@@ -318,7 +318,7 @@ TEST(MeshReader, AHundredByteFileClaimingBillionsOfVerticesHoldsOnlyWhatItHas) {
     std::vector<std::uint8_t> bytes = rvformat::encodeMesh(data);
     bytes.resize(100, 0);  // room for one more vertex record (48 bytes) would need 111
     patchU32(bytes, 2 + 4 + 16 + 4 + 4 + 1, 4000000000u);
-    TempDir dir;
+    ScratchDir dir;
     CoutCapture out;
     rv::Mesh mesh(dir.write("liar.rvm", bytes), nullptr);
     ASSERT_EQ(mesh.numSurfaces, 1u);
@@ -332,7 +332,7 @@ TEST(MeshReader, AHundredByteFileClaimingBillionsOfVerticesHoldsOnlyWhatItHas) {
 
 TEST(MeshReader, EveryTruncationKeepsOnlyWholeRecords) {
     const std::vector<std::uint8_t> good = rvformat::encodeMesh(twoSurfaces());
-    TempDir dir;
+    ScratchDir dir;
     for (std::size_t size = 0; size < good.size(); ++size) {
         const std::vector<std::uint8_t> bytes(good.begin(), good.begin() + size);
         const std::string file = dir.write("cut" + std::to_string(size) + ".rvm", bytes);
@@ -359,7 +359,7 @@ TEST(MeshReader, DropsFacesWithAnIndexPastTheVerticesAndKeepsTheRestInOrder) {
     MeshData data = twoSurfaces();
     data.surfaces[1].faces = {MeshFace{{0, 1, 2}}, MeshFace{{0, 4, 1}}, MeshFace{{3, 2, 1}},
                               MeshFace{{0xFFFFFFFFu, 0, 1}}, MeshFace{{}}};
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("badidx.rvm", rvformat::encodeMesh(data));
     CoutCapture out;
     rv::Mesh mesh(file, nullptr);
@@ -408,7 +408,7 @@ TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
     // one always does) and surfaces whose records do not (the name lengths
     // before them decide): each name length comes first once.
     const std::size_t slotCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13};
-    TempDir dir;
+    ScratchDir dir;
     for (std::size_t rotation = 0; rotation < 4; ++rotation) {
         for (std::size_t slots : slotCounts) {
             SCOPED_TRACE("slots " + std::to_string(slots) + ", rotation " + std::to_string(rotation));
@@ -479,7 +479,7 @@ TEST(MeshReader, LongRunsOfTrianglesKeepEveryGoodFaceAroundTheDroppedOnes) {
         }
         data.surfaces.push_back(surface);
     }
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("runs.rvm", rvformat::encodeMesh(data));
     CoutCapture out;
     rv::Mesh mesh(file, nullptr);
@@ -504,7 +504,7 @@ TEST(MeshReader, LongRunsOfTrianglesKeepEveryGoodFaceAroundTheDroppedOnes) {
 TEST(MeshReader, ScaletoCopiesTheShapeOnly) {
     MeshData data = twoSurfaces();
     data.surfaces[1].vertices.push_back(vertex(5, 5, 5, {1, 0}));  // 3 and 5 vertices
-    TempDir dir;
+    ScratchDir dir;
     rv::Mesh source(dir.write("shape.rvm", rvformat::encodeMesh(data)), nullptr);
     rv::Mesh copy;
     copy.scaleto(source);
@@ -533,7 +533,7 @@ TEST(MeshReader, AThrowingUserFunctionLeavesNothingBehind) {
             if (++calls == 2) throw 7;
         }
     } loader;
-    TempDir dir;
+    ScratchDir dir;
     const std::string file = dir.write("throw.rvm", rvformat::encodeMesh(twoSurfaces()));
     EXPECT_THROW(rv::Mesh(file, &loader), int);  // and no leak under the sanitizers
 }

@@ -102,7 +102,7 @@ protected:
         model.AddMesh(meshFile);
     }
 
-    TempDir dir;
+    ScratchDir dir;
 };
 
 TEST_F(ModelTest, AddingCountsFromZeroAndTheNewestPlayerIsCurrent) {
@@ -358,7 +358,7 @@ TEST_F(ModelTest, SwapAnimReplacesThePlayerAndKeepsTheOldOneWhenTheFileIsMissing
     EXPECT_NE(old, nullptr);
 
     CoutCapture out;
-    EXPECT_THROW(model.SwapAnim(0, dir.path("gone.rva"), 0), int);
+    EXPECT_THROW(model.SwapAnim(0, dir / "gone.rva", 0), int);
     EXPECT_EQ(model.player(0), replaced);
     EXPECT_EQ(model.players(), 1u);
     model.Update(0.2f);  // still plays
@@ -389,8 +389,8 @@ TEST_F(ModelTest, AMissingMeshThrowsAndLeavesTheModelAsItWas) {
     ProbeModel model(rv::DEFORMABLE, nullptr);
     load(model, walk(), mesh());
     CoutCapture out;
-    EXPECT_THROW(model.AddMesh(dir.path("gone.rvm")), int);
-    EXPECT_THROW(model.AddAnim(dir.path("gone.rva"), 0), int);
+    EXPECT_THROW(model.AddMesh(dir / "gone.rvm"), int);
+    EXPECT_THROW(model.AddAnim(dir / "gone.rva", 0), int);
     EXPECT_EQ(model.bind().size(), 1u);
     EXPECT_EQ(model.next()->size(), 1u);
     EXPECT_EQ(model.players(), 1u);

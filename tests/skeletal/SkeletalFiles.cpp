@@ -1,52 +1,7 @@
 #include "SkeletalFiles.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <iostream>
-#include <stdexcept>
-#include <system_error>
-
 #include "AnimCacher.h"
 #include "MeshCacher.h"
-
-namespace fs = std::filesystem;
-
-TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "velmorak-skel-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-    _dir = buffer.data();
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(_dir, ignored);
-}
-
-std::string TempDir::path(const std::string& name) const {
-    return _dir + "/" + name;
-}
-
-std::string TempDir::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
-    const std::string full = path(name);
-    fs::create_directories(fs::path(full).parent_path());
-    if (!rvformat::writeFile(full, bytes)) throw std::runtime_error("cannot write " + full);
-    return full;
-}
-
-CoutCapture::CoutCapture() : _previous(std::cout.rdbuf(_buffer.rdbuf())) {}
-
-CoutCapture::~CoutCapture() {
-    std::cout.rdbuf(_previous);
-}
-
-std::vector<std::string> CoutCapture::lines() const {
-    std::vector<std::string> out;
-    std::istringstream in(_buffer.str());
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-}
 
 rvformat::Matrix16 translation(float x, float y, float z) {
     rvformat::Matrix16 m = rvformat::identity();

@@ -1,49 +1,18 @@
 #ifndef VELMORAK_TESTS_SKELETAL_SKELETALFILES_H
 #define VELMORAK_TESTS_SKELETAL_SKELETALFILES_H
 
-// Fixtures for the model library's tests: a private directory for the small
-// .rvm/.rva files each test writes, a capture of standard output (where the
-// library reports), matrix builders and ways to empty the process-wide caches.
+// Fixtures for the model library's tests: matrix builders, a patch of the
+// bytes of an encoded file, and ways to empty the process-wide caches. The
+// tests write their small .rvm/.rva files into a ScratchDir and read the
+// library's reports with CoutCapture (standard output), both included here.
 
 #include <cstdint>
-#include <sstream>
-#include <streambuf>
 #include <string>
 #include <vector>
 
+#include "CoutCapture.h"
 #include "RvFormat.h"
-
-// A fresh directory under the system's temporary folder, removed at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string path(const std::string& name) const;  // the full name of a file in it
-    // Writes bytes to the file and returns its full name.
-    std::string write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::string _dir;
-};
-
-// Collects what is written to std::cout while it lives.
-class CoutCapture {
-public:
-    CoutCapture();
-    ~CoutCapture();
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
-
-    std::string text() const { return _buffer.str(); }
-    std::vector<std::string> lines() const;
-
-private:
-    std::ostringstream _buffer;
-    std::streambuf* _previous;
-};
+#include "ScratchDir.h"
 
 rvformat::Matrix16 translation(float x, float y, float z);
 // Row-vector convention: rows 0..2 hold the images of the axes, row 3 the offset.

@@ -2,30 +2,41 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
 ScratchDir::ScratchDir() {
-    _previous = fs::current_path().string();
     std::string pattern = (fs::temp_directory_path() / "velmorak-test-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
-    _path = buffer.data();
-    fs::current_path(_path);
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a folder like " + pattern);
+    _path = pattern;
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
-    fs::current_path(_previous, ignored);
+    if (!_previous.empty()) fs::current_path(_previous, ignored);
     fs::remove_all(_path, ignored);
+}
+
+void ScratchDir::enter() {
+    if (!_previous.empty()) return;
+    _previous = fs::current_path().string();
+    fs::current_path(_path);
 }
 
 void ScratchDir::makeDirs(const std::string& relative) const {
     fs::create_directories(fs::path(_path) / relative);
+}
+
+std::string ScratchDir::write(const std::string& relative, const std::vector<std::uint8_t>& bytes) const {
+    const std::string full = *this / relative;
+    fs::create_directories(fs::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("cannot write " + full);
+    return full;
 }
 
 bool ScratchDir::installFont() const {

@@ -258,6 +258,59 @@ struct Instance {
     int node;  // flat index
 };
 
+// A vertex's weights before the bones are numbered: by skeleton node.
+struct NodeWeight {
+    int node;
+    float weight;
+};
+using NodeWeights = std::vector<NodeWeight>;
+
+// A vertex's weights by bone index, as the mesh stores them.
+struct BoneWeight {
+    unsigned bone;
+    float weight;
+};
+using BoneWeights = std::vector<BoneWeight>;
+
+// What the steps of one conversion share.
+struct Conversion {
+    Conversion(const aiScene& s, const ConvertOptions& o)
+        : scene(s), options(o), tree(flatten(s)), sampler(tree.nodes, tree.parents), rest(sampler.restGlobals()) {}
+
+    const aiScene& scene;
+    const ConvertOptions& options;
+    const FlatTree tree;
+    PoseSampler sampler;
+    const std::vector<aiMatrix4x4> rest;  // global rest transform of each node
+    std::unordered_map<std::string, int> nodeByName;
+    std::vector<Instance> instances;      // every (node, mesh) pair with at least one polygon
+
+    // The skeleton, by node: the nodes that skin, their common ancestor
+    // (root) and everything between; the bind pose of each skinning node.
+    std::vector<bool> inSkeleton;
+    std::vector<bool> hasBind;
+    std::vector<aiMatrix4x4> bindInverse;  // model space at bind -> bone space
+    int root = -1;
+
+    aiMatrix4x4 toModel, fromModel;  // source space to the game's and back
+
+    std::vector<std::vector<NodeWeights>> weights;  // per instance, per vertex
+    std::vector<bool> used;                         // nodes that carry weight
+
+    std::vector<int> boneOfNode;  // bone index of each node, or -1
+    std::vector<int> boneNodes;   // node of each bone; -1 for the fixed root
+    std::vector<std::vector<BoneWeights>> surfaceWeights;  // per surface, per vertex
+
+    ConvertedModel model;
+
+    // The skeleton node that rigidly carries things placed at a node.
+    int carrier(int node) const {
+        for (int n = node; n >= 0; n = tree.parents[n])
+            if (inSkeleton[n]) return n;
+        return root;
+    }
+};
+
 // Which clips to write and under what names.
 std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, const ConvertOptions& options) {
     std::vector<std::pair<unsigned, std::string>> chosen;
@@ -332,102 +385,97 @@ std::vector<ClipInfo> SceneConverter::listClips(const aiScene& scene) {
     return clips;
 }
 
-ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOptions& options,
-                                       const std::string& outputStem, bool withClips) {
-    checkScene(scene);
-    const FlatTree tree = flatten(scene);
-    PoseSampler sampler(tree.nodes, tree.parents);
-    const std::vector<aiMatrix4x4> rest = sampler.restGlobals();
-    ConvertedModel model;
-    std::vector<std::string>& warnings = model.warnings;
+namespace {
 
-    // Mesh instances: every (node, mesh) pair with at least one polygon.
-    std::vector<Instance> instances;
+// Step 2: the meshes' instances, and whether the model is skinned.
+void findInstances(Conversion& c) {
+    const aiScene& scene = c.scene;
     std::vector<bool> placed(scene.mNumMeshes, false);
-    for (std::size_t n = 0; n < tree.nodes.size(); ++n) {
-        for (unsigned m = 0; m < tree.nodes[n]->mNumMeshes; ++m) {
-            const unsigned mesh = tree.nodes[n]->mMeshes[m];
+    for (std::size_t n = 0; n < c.tree.nodes.size(); ++n) {
+        for (unsigned m = 0; m < c.tree.nodes[n]->mNumMeshes; ++m) {
+            const unsigned mesh = c.tree.nodes[n]->mMeshes[m];
             placed[mesh] = true;
             bool polygons = false;
             for (unsigned f = 0; f < scene.mMeshes[mesh]->mNumFaces && !polygons; ++f)
                 polygons = scene.mMeshes[mesh]->mFaces[f].mNumIndices >= 3;
-            if (polygons) instances.push_back({mesh, static_cast<int>(n)});
+            if (polygons) c.instances.push_back({mesh, static_cast<int>(n)});
         }
     }
     for (unsigned m = 0; m < scene.mNumMeshes; ++m)
-        if (!placed[m]) warnings.push_back(nameOf(*scene.mMeshes[m], m) + " is not placed in the scene; it is left out");
-    if (instances.empty()) fail("the model has no polygons");
+        if (!placed[m])
+            c.model.warnings.push_back(nameOf(*scene.mMeshes[m], m) + " is not placed in the scene; it is left out");
+    if (c.instances.empty()) fail("the model has no polygons");
 
     bool hasBones = false;
-    for (const Instance& i : instances) hasBones = hasBones || scene.mMeshes[i.mesh]->mNumBones > 0;
-    model.skinned = hasBones && !options.staticModel;
-    if (!model.skinned && !options.clips.empty())
+    for (const Instance& i : c.instances) hasBones = hasBones || scene.mMeshes[i.mesh]->mNumBones > 0;
+    c.model.skinned = hasBones && !c.options.staticModel;
+    if (!c.model.skinned && !c.options.clips.empty())
         fail(std::string("clips cannot be converted for a ") +
-             (options.staticModel ? "static model" : "model without a skin"));
-    if (!model.skinned && scene.mNumAnimations > 0)
-        warnings.push_back(std::string(options.staticModel ? "a static model was asked for" : "the model has no skin") +
-                           ": written as a static mesh, its " + std::to_string(scene.mNumAnimations) +
-                           " clip(s) are not converted");
+             (c.options.staticModel ? "static model" : "model without a skin"));
+    if (!c.model.skinned && scene.mNumAnimations > 0)
+        c.model.warnings.push_back(
+            std::string(c.options.staticModel ? "a static model was asked for" : "the model has no skin") +
+            ": written as a static mesh, its " + std::to_string(scene.mNumAnimations) +
+            " clip(s) are not converted");
 
-    std::unordered_map<std::string, int> nodeByName;
-    for (std::size_t n = 0; n < tree.nodes.size(); ++n) nodeByName.emplace(tree.nodes[n]->mName.C_Str(), static_cast<int>(n));
+    for (std::size_t n = 0; n < c.tree.nodes.size(); ++n)
+        c.nodeByName.emplace(c.tree.nodes[n]->mName.C_Str(), static_cast<int>(n));
+}
 
-    // Skeleton: the nodes that skin, their common ancestor and everything between.
-    std::vector<bool> inSkeleton(tree.nodes.size(), false);
-    std::vector<bool> hasBind(tree.nodes.size(), false);
-    std::vector<aiMatrix4x4> bindInverse(tree.nodes.size());  // model space at bind -> bone space
-    int root = -1;
-    if (model.skinned) {
-        std::vector<int> skinNodes;
-        for (const Instance& inst : instances) {
-            const aiMesh& mesh = *scene.mMeshes[inst.mesh];
-            for (unsigned b = 0; b < mesh.mNumBones; ++b) {
-                const aiBone& bone = *mesh.mBones[b];
-                auto found = nodeByName.find(bone.mName.C_Str());
-                if (found == nodeByName.end())
-                    fail("bone '" + std::string(bone.mName.C_Str()) + "' has no node in the model");
-                const int node = found->second;
-                if (!hasBind[node]) {
-                    aiMatrix4x4 meshInverse = rest[inst.node];
-                    if (std::fabs(meshInverse.Determinant()) < 1e-12)
-                        fail("the node of " + nameOf(mesh, inst.mesh) + " has a degenerate transform");
-                    meshInverse.Inverse();
-                    bindInverse[node] = bone.mOffsetMatrix * meshInverse;
-                    if (std::fabs(bindInverse[node].Determinant()) < 1e-12)
-                        fail("bone '" + std::string(bone.mName.C_Str()) + "' has a degenerate bind matrix");
-                    hasBind[node] = true;
-                    skinNodes.push_back(node);
-                }
-            }
+// Step 3, first half: the nodes that skin, their common ancestor and
+// everything between.
+void findSkeleton(Conversion& c) {
+    const std::size_t nodes = c.tree.nodes.size();
+    c.inSkeleton.assign(nodes, false);
+    c.hasBind.assign(nodes, false);
+    c.bindInverse.assign(nodes, aiMatrix4x4());
+    if (!c.model.skinned) return;
+    std::vector<int> skinNodes;
+    for (const Instance& inst : c.instances) {
+        const aiMesh& mesh = *c.scene.mMeshes[inst.mesh];
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            auto found = c.nodeByName.find(bone.mName.C_Str());
+            if (found == c.nodeByName.end())
+                fail("bone '" + std::string(bone.mName.C_Str()) + "' has no node in the model");
+            const int node = found->second;
+            if (c.hasBind[node]) continue;
+            aiMatrix4x4 meshInverse = c.rest[inst.node];
+            if (std::fabs(meshInverse.Determinant()) < 1e-12)
+                fail("the node of " + nameOf(mesh, inst.mesh) + " has a degenerate transform");
+            meshInverse.Inverse();
+            c.bindInverse[node] = bone.mOffsetMatrix * meshInverse;
+            if (std::fabs(c.bindInverse[node].Determinant()) < 1e-12)
+                fail("bone '" + std::string(bone.mName.C_Str()) + "' has a degenerate bind matrix");
+            c.hasBind[node] = true;
+            skinNodes.push_back(node);
         }
-        root = skinNodes.front();
-        for (int node : skinNodes) {
-            int a = root, b = node;
-            while (tree.depths[a] > tree.depths[b]) a = tree.parents[a];
-            while (tree.depths[b] > tree.depths[a]) b = tree.parents[b];
-            while (a != b) a = tree.parents[a], b = tree.parents[b];
-            root = a;
-        }
-        inSkeleton[root] = true;
-        for (int node : skinNodes)
-            for (int n = node; n != root; n = tree.parents[n]) inSkeleton[n] = true;
     }
-    // The skeleton node that rigidly carries things placed at a node.
-    auto carrier = [&](int node) {
-        for (int n = node; n >= 0; n = tree.parents[n])
-            if (inSkeleton[n]) return n;
-        return root;
-    };
+    const FlatTree& tree = c.tree;
+    int root = skinNodes.front();
+    for (int node : skinNodes) {
+        int a = root, b = node;
+        while (tree.depths[a] > tree.depths[b]) a = tree.parents[a];
+        while (tree.depths[b] > tree.depths[a]) b = tree.parents[b];
+        while (a != b) a = tree.parents[a], b = tree.parents[b];
+        root = a;
+    }
+    c.root = root;
+    c.inSkeleton[root] = true;
+    for (int node : skinNodes)
+        for (int n = node; n != root; n = tree.parents[n]) c.inSkeleton[n] = true;
+}
 
-    // Orientation and scale: C takes the source's space to the game's.
-    aiMatrix4x4 turn = orientation(options.up, options.facing);
-    double scale = options.scale;
-    if (options.height > 0) {
+// Step 4, first part: the turn and scale that take the source's space to the game's.
+void placeInGameSpace(Conversion& c) {
+    const aiMatrix4x4 turn = orientation(c.options.up, c.options.facing);
+    double scale = c.options.scale;
+    if (c.options.height > 0) {
         float low = 0, high = 0;
         bool any = false;
-        for (const Instance& inst : instances) {
-            const aiMesh& mesh = *scene.mMeshes[inst.mesh];
-            const aiMatrix4x4 m = turn * rest[inst.node];
+        for (const Instance& inst : c.instances) {
+            const aiMesh& mesh = *c.scene.mMeshes[inst.mesh];
+            const aiMatrix4x4 m = turn * c.rest[inst.node];
             for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
                 const float y = (m * mesh.mVertices[v]).y;
                 low = any ? std::min(low, y) : y;
@@ -435,139 +483,153 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
                 any = true;
             }
         }
-        if (!(high - low > 1e-9f)) fail("the model has no height to scale to " + std::to_string(options.height));
-        scale = options.height / (high - low);
+        if (!(high - low > 1e-9f)) fail("the model has no height to scale to " + std::to_string(c.options.height));
+        scale = c.options.height / (high - low);
     }
     aiMatrix4x4 scaling;
     aiMatrix4x4::Scaling(aiVector3D(static_cast<float>(scale)), scaling);
-    const aiMatrix4x4 toModel = scaling * turn;
-    aiMatrix4x4 fromModel = toModel;
-    fromModel.Inverse();
-    model.scale = scale;
+    c.toModel = scaling * turn;
+    c.fromModel = c.toModel;
+    c.fromModel.Inverse();
+    c.model.scale = scale;
+}
 
-    // Per-vertex weights as (skeleton node, weight), per instance.
-    std::vector<std::vector<std::vector<std::pair<int, float>>>> weights(instances.size());
-    std::vector<bool> used(tree.nodes.size(), false);
+// A vertex's weights: one entry per node (a node named by two bones of one
+// mesh has its weights added up), the four largest, summing to 1. False
+// when nothing is left to weigh it.
+bool normaliseWeights(NodeWeights& list, bool& trimmed) {
+    std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
+        return a.node != b.node ? a.node < b.node : a.weight < b.weight;
+    });
+    NodeWeights merged;
+    for (const NodeWeight& entry : list) {
+        if (!merged.empty() && merged.back().node == entry.node) merged.back().weight += entry.weight;
+        else merged.push_back(entry);
+    }
+    list.swap(merged);
+    std::stable_sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) { return a.weight > b.weight; });
+    trimmed = list.size() > kMaxWeightsPerVertex;
+    if (trimmed) list.resize(kMaxWeightsPerVertex);
+    float sum = 0;
+    for (const NodeWeight& entry : list) sum += entry.weight;
+    if (!(sum > 0) || !std::isfinite(sum)) return false;
+    for (NodeWeight& entry : list) entry.weight /= sum;
+    return true;
+}
+
+// Step 4, second part: per-vertex weights by skeleton node, per instance.
+void gatherWeights(Conversion& c) {
+    c.weights.assign(c.instances.size(), {});
+    c.used.assign(c.tree.nodes.size(), false);
+    if (!c.model.skinned) return;
     unsigned trimmed = 0, unweighted = 0;
-    if (model.skinned) {
-        for (std::size_t i = 0; i < instances.size(); ++i) {
-            const aiMesh& mesh = *scene.mMeshes[instances[i].mesh];
-            auto& vertexWeights = weights[i];
-            vertexWeights.resize(mesh.mNumVertices);
-            for (unsigned b = 0; b < mesh.mNumBones; ++b) {
-                const aiBone& bone = *mesh.mBones[b];
-                const int node = nodeByName.at(bone.mName.C_Str());
-                for (unsigned w = 0; w < bone.mNumWeights; ++w)
-                    if (bone.mWeights[w].mWeight > 0)
-                        vertexWeights[bone.mWeights[w].mVertexId].emplace_back(node, bone.mWeights[w].mWeight);
-            }
-            const int fallback = carrier(instances[i].node);
-            for (auto& list : vertexWeights) {
-                // A node named by two bones of one mesh: add up its weights.
-                std::sort(list.begin(), list.end());
-                std::vector<std::pair<int, float>> merged;
-                for (const auto& entry : list) {
-                    if (!merged.empty() && merged.back().first == entry.first) merged.back().second += entry.second;
-                    else merged.push_back(entry);
-                }
-                list.swap(merged);
-                std::stable_sort(list.begin(), list.end(),
-                                 [](const auto& a, const auto& b) { return a.second > b.second; });
-                if (list.size() > kMaxWeightsPerVertex) {
-                    list.resize(kMaxWeightsPerVertex);
-                    ++trimmed;
-                }
-                float sum = 0;
-                for (const auto& entry : list) sum += entry.second;
-                if (!(sum > 0) || !std::isfinite(sum)) {
-                    if (mesh.mNumBones > 0) ++unweighted;
-                    list.assign(1, {fallback, 1.0f});
-                    sum = 1.0f;
-                }
-                for (auto& entry : list) {
-                    entry.second /= sum;
-                    used[entry.first] = true;
-                }
-            }
+    for (std::size_t i = 0; i < c.instances.size(); ++i) {
+        const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
+        std::vector<NodeWeights>& vertexWeights = c.weights[i];
+        vertexWeights.resize(mesh.mNumVertices);
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            const int node = c.nodeByName.at(bone.mName.C_Str());
+            for (unsigned w = 0; w < bone.mNumWeights; ++w)
+                if (bone.mWeights[w].mWeight > 0)
+                    vertexWeights[bone.mWeights[w].mVertexId].push_back({node, bone.mWeights[w].mWeight});
         }
-        if (trimmed) warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
-                                        std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");
-        if (unweighted) warnings.push_back(std::to_string(unweighted) + " skinned vertices had no weight; they follow " +
-                                           "the skeleton node above their mesh");
-    }
-
-    // Bone indices in tree order; merge weightless bones when there are too
-    // many. The game takes bone 0's translation out of every bone of every
-    // keyframe: a root that carries weights (a hip, say) moves the mesh, so it
-    // gets a fixed bone in front of it that the game's root handling leaves
-    // alone. An unweighted root stays bone 0; its motion is the travel that
-    // the game removes.
-    std::vector<int> boneOfNode(tree.nodes.size(), -1);
-    std::vector<int> boneNodes;  // node of each bone; -1 for the fixed root
-    if (model.skinned) {
-        const bool fixedRoot = used[root];
-        if (fixedRoot) boneNodes.push_back(-1);
-        std::vector<int> all;
-        for (std::size_t n = 0; n < tree.nodes.size(); ++n)
-            if (inSkeleton[n]) all.push_back(static_cast<int>(n));
-        const std::size_t total = all.size() + (fixedRoot ? 1 : 0);
-        if (total > kMaxBones) {
-            unsigned weighted = 0;
-            for (int n : all) weighted += used[n] ? 1 : 0;
-            const unsigned kept = weighted + 1;  // the weighted bones and a root
-            if (kept > kMaxBones)
-                fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
-                     std::to_string(kMaxBones));
-            for (int n : all)
-                if (n == root || used[n]) boneNodes.push_back(n);
-            warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
-                               std::to_string(total - boneNodes.size()) +
-                               " without weights were merged into their parents");
-        } else {
-            boneNodes.insert(boneNodes.end(), all.begin(), all.end());
-        }
-        for (std::size_t b = 0; b < boneNodes.size(); ++b) {
-            const int node = boneNodes[b];
-            if (node < 0) {
-                model.boneNames.push_back("origin");
-                continue;
+        const int fallback = c.carrier(c.instances[i].node);
+        for (NodeWeights& list : vertexWeights) {
+            bool cut = false;
+            if (!normaliseWeights(list, cut)) {
+                if (mesh.mNumBones > 0) ++unweighted;
+                list.assign(1, {fallback, 1.0f});
             }
-            boneOfNode[node] = static_cast<int>(b);
-            model.boneNames.push_back(tree.nodes[node]->mName.C_Str());
-            if (!hasBind[node]) {
-                aiMatrix4x4 inverse = rest[node];
-                if (std::fabs(inverse.Determinant()) < 1e-12)
-                    fail("node '" + model.boneNames.back() + "' has a degenerate transform");
-                bindInverse[node] = inverse.Inverse();
-            }
+            trimmed += cut ? 1 : 0;
+            for (const NodeWeight& entry : list) c.used[entry.node] = true;
         }
     }
+    if (trimmed)
+        c.model.warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
+                                   std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");
+    if (unweighted)
+        c.model.warnings.push_back(std::to_string(unweighted) + " skinned vertices had no weight; they follow " +
+                                   "the skeleton node above their mesh");
+}
 
-    // Surfaces, one per material in order of first use.
+// Step 3, second half: bone indices in tree order; weightless bones merged
+// when there are too many. The game takes bone 0's translation out of every
+// bone of every keyframe: a root that carries weights (a hip, say) moves the
+// mesh, so it gets a fixed bone in front of it that the game's root handling
+// leaves alone. An unweighted root stays bone 0; its motion is the travel
+// that the game removes.
+void numberBones(Conversion& c) {
+    c.boneOfNode.assign(c.tree.nodes.size(), -1);
+    if (!c.model.skinned) return;
+    const bool fixedRoot = c.used[c.root];
+    if (fixedRoot) c.boneNodes.push_back(-1);
+    std::vector<int> all;
+    for (std::size_t n = 0; n < c.tree.nodes.size(); ++n)
+        if (c.inSkeleton[n]) all.push_back(static_cast<int>(n));
+    const std::size_t total = all.size() + (fixedRoot ? 1 : 0);
+    if (total > kMaxBones) {
+        unsigned weighted = 0;
+        for (int n : all) weighted += c.used[n] ? 1 : 0;
+        const unsigned kept = weighted + 1;  // the weighted bones and a root
+        if (kept > kMaxBones)
+            fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
+                 std::to_string(kMaxBones));
+        for (int n : all)
+            if (n == c.root || c.used[n]) c.boneNodes.push_back(n);
+        c.model.warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
+                                   std::to_string(total - c.boneNodes.size()) +
+                                   " without weights were merged into their parents");
+    } else {
+        c.boneNodes.insert(c.boneNodes.end(), all.begin(), all.end());
+    }
+    for (std::size_t b = 0; b < c.boneNodes.size(); ++b) {
+        const int node = c.boneNodes[b];
+        if (node < 0) {
+            c.model.boneNames.push_back("origin");
+            continue;
+        }
+        c.boneOfNode[node] = static_cast<int>(b);
+        c.model.boneNames.push_back(c.tree.nodes[node]->mName.C_Str());
+        if (!c.hasBind[node]) {
+            aiMatrix4x4 inverse = c.rest[node];
+            if (std::fabs(inverse.Determinant()) < 1e-12)
+                fail("node '" + c.model.boneNames.back() + "' has a degenerate transform");
+            c.bindInverse[node] = inverse.Inverse();
+        }
+    }
+}
+
+// Step 4, third part: surfaces, one per material in order of first use.
+void buildSurfaces(Conversion& c, const std::string& outputStem) {
+    const aiScene& scene = c.scene;
+    ConvertedModel& model = c.model;
     TextureTable textures(scene, outputStem);
     std::map<unsigned, std::size_t> surfaceOfMaterial;
-    std::vector<std::vector<std::vector<std::pair<unsigned, float>>>> surfaceWeights;  // per surface, per vertex
-    for (std::size_t i = 0; i < instances.size(); ++i) {
-        const aiMesh& mesh = *scene.mMeshes[instances[i].mesh];
+    for (std::size_t i = 0; i < c.instances.size(); ++i) {
+        const Instance& inst = c.instances[i];
+        const aiMesh& mesh = *scene.mMeshes[inst.mesh];
         const unsigned material = scene.mNumMaterials > 0 ? mesh.mMaterialIndex : ~0u;
         auto found = surfaceOfMaterial.find(material);
         if (found == surfaceOfMaterial.end()) {
             found = surfaceOfMaterial.emplace(material, model.mesh.surfaces.size()).first;
             model.mesh.surfaces.emplace_back();
-            model.mesh.surfaces.back().texture = textures.forMaterial(material, warnings);
-            surfaceWeights.emplace_back();
+            model.mesh.surfaces.back().texture = textures.forMaterial(material, model.warnings);
+            c.surfaceWeights.emplace_back();
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];
-        auto& surfWeights = surfaceWeights[found->second];
+        std::vector<BoneWeights>& surfWeights = c.surfaceWeights[found->second];
         const std::uint32_t first = static_cast<std::uint32_t>(surface.vertices.size());
 
-        const aiMatrix4x4 place = toModel * rest[instances[i].node];
+        const aiMatrix4x4 place = c.toModel * c.rest[inst.node];
         aiMatrix3x3 normalMatrix(place);
         const float determinant = normalMatrix.Determinant();
         const bool mirrored = determinant < 0;
         if (std::fabs(determinant) > 1e-20f) normalMatrix.Inverse().Transpose();
         else normalMatrix = aiMatrix3x3();  // a flattened node: keep the normals as they are
         const aiVector3D* uv = mesh.HasTextureCoords(0) ? mesh.mTextureCoords[0] : nullptr;
+        surface.vertices.reserve(surface.vertices.size() + mesh.mNumVertices);
+        surfWeights.reserve(surfWeights.size() + mesh.mNumVertices);
         for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
             rvformat::MeshVertex out;
             const aiVector3D p = place * mesh.mVertices[v];
@@ -579,13 +641,13 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
             }
             if (uv && finite(uv[v])) out.u = uv[v].x, out.v = uv[v].y;
             surface.vertices.push_back(std::move(out));
-            std::vector<std::pair<unsigned, float>> boneWeights;
+            BoneWeights boneWeights;
             if (model.skinned) {
-                if (weights[i].empty()) {
-                    boneWeights.emplace_back(static_cast<unsigned>(boneOfNode[carrier(instances[i].node)]), 1.0f);
+                if (c.weights[i].empty()) {
+                    boneWeights.push_back({static_cast<unsigned>(c.boneOfNode[c.carrier(inst.node)]), 1.0f});
                 } else {
-                    for (const auto& entry : weights[i][v])
-                        boneWeights.emplace_back(static_cast<unsigned>(boneOfNode[entry.first]), entry.second);
+                    for (const NodeWeight& entry : c.weights[i][v])
+                        boneWeights.push_back({static_cast<unsigned>(c.boneOfNode[entry.node]), entry.weight});
                 }
             }
             surfWeights.push_back(std::move(boneWeights));
@@ -600,62 +662,83 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
         }
     }
     model.textures = textures.textures();
+}
 
-    // Influence slots: only the bones some vertex uses, in bone order.
-    if (model.skinned) {
-        std::vector<int> slotOfBone(boneNodes.size(), -1);
-        for (const auto& surf : surfaceWeights)
-            for (const auto& vertex : surf)
-                for (const auto& entry : vertex) slotOfBone[entry.first] = 0;
-        for (std::size_t b = 0; b < boneNodes.size(); ++b)
-            if (slotOfBone[b] == 0) {
-                slotOfBone[b] = static_cast<int>(model.mesh.influences.size());
-                model.mesh.influences.push_back(static_cast<std::uint32_t>(b));
-            }
-        for (std::size_t s = 0; s < model.mesh.surfaces.size(); ++s)
-            for (std::size_t v = 0; v < surfaceWeights[s].size(); ++v) {
-                auto& out = model.mesh.surfaces[s].vertices[v].weights;
-                out.assign(model.mesh.influences.size(), 0.0f);
-                for (const auto& entry : surfaceWeights[s][v]) out[slotOfBone[entry.first]] += entry.second;
-            }
-    }
-
-    // Clips.
-    if (model.skinned && withClips && scene.mNumAnimations == 0)
-        warnings.push_back("the model has a skin but no clips; the game needs one clip per action");
-    if (model.skinned && withClips) {
-        for (const auto& [index, target] : chooseClips(scene, options)) {
-            const aiAnimation& clip = *scene.mAnimations[index];
-            const std::string clipName = clip.mName.C_Str();
-            sampler.setClip(clip, warnings);
-            const double seconds = (sampler.endTicks() - sampler.startTicks()) / ticksPerSecond(clip);
-            if (!(seconds <= kMaxClipSeconds))
-                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) + " s; longer than ten minutes is taken for a broken file");
-            const unsigned frames = keyframeCount(seconds);
-            if (frames < 2)
-                fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
-                     " s, shorter than two keyframes at 15 per second");
-            ConvertedClip out;
-            out.source = clipName;
-            out.target = target;
-            out.seconds = seconds;
-            out.anim.numBones = static_cast<std::uint32_t>(boneNodes.size());
-            const unsigned steps = frames - 1;
-            for (unsigned k = 0; k < steps; ++k) {
-                const double t = sampler.startTicks() + (sampler.endTicks() - sampler.startTicks()) * k / steps;
-                const std::vector<aiMatrix4x4> pose = sampler.sample(t);
-                std::vector<rvformat::Matrix16> frame;
-                frame.reserve(boneNodes.size());
-                for (int node : boneNodes)
-                    frame.push_back(node < 0 ? rvformat::identity()
-                                             : toGame(toModel * pose[node] * bindInverse[node] * fromModel));
-                out.anim.frames.push_back(std::move(frame));
-            }
-            out.anim.frames.push_back(out.anim.frames.front());  // the closing keyframe repeats the first pose
-            model.clips.push_back(std::move(out));
+// Step 4, last part: influence slots for only the bones some vertex uses,
+// in bone order, and each vertex's weights by slot.
+void assignInfluences(Conversion& c) {
+    if (!c.model.skinned) return;
+    rvformat::MeshData& mesh = c.model.mesh;
+    std::vector<int> slotOfBone(c.boneNodes.size(), -1);
+    for (const std::vector<BoneWeights>& surface : c.surfaceWeights)
+        for (const BoneWeights& vertex : surface)
+            for (const BoneWeight& entry : vertex) slotOfBone[entry.bone] = 0;
+    for (std::size_t b = 0; b < c.boneNodes.size(); ++b)
+        if (slotOfBone[b] == 0) {
+            slotOfBone[b] = static_cast<int>(mesh.influences.size());
+            mesh.influences.push_back(static_cast<std::uint32_t>(b));
         }
+    for (std::size_t s = 0; s < mesh.surfaces.size(); ++s)
+        for (std::size_t v = 0; v < c.surfaceWeights[s].size(); ++v) {
+            std::vector<float>& out = mesh.surfaces[s].vertices[v].weights;
+            out.assign(mesh.influences.size(), 0.0f);
+            for (const BoneWeight& entry : c.surfaceWeights[s][v]) out[slotOfBone[entry.bone]] += entry.weight;
+        }
+}
+
+// Step 5: every chosen clip sampled at 15 keyframes per second and closed into a loop.
+void sampleClips(Conversion& c) {
+    if (!c.model.skinned) return;
+    if (c.scene.mNumAnimations == 0)
+        c.model.warnings.push_back("the model has a skin but no clips; the game needs one clip per action");
+    for (const auto& [index, target] : chooseClips(c.scene, c.options)) {
+        const aiAnimation& clip = *c.scene.mAnimations[index];
+        const std::string clipName = clip.mName.C_Str();
+        c.sampler.setClip(clip, c.model.warnings);
+        const double start = c.sampler.startTicks(), end = c.sampler.endTicks();
+        const double seconds = (end - start) / ticksPerSecond(clip);
+        if (!(seconds <= kMaxClipSeconds))
+            fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
+                 " s; longer than ten minutes is taken for a broken file");
+        const unsigned frames = SceneConverter::keyframeCount(seconds);
+        if (frames < 2)
+            fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
+                 " s, shorter than two keyframes at 15 per second");
+        ConvertedClip out;
+        out.source = clipName;
+        out.target = target;
+        out.seconds = seconds;
+        out.anim.numBones = static_cast<std::uint32_t>(c.boneNodes.size());
+        const unsigned steps = frames - 1;
+        for (unsigned k = 0; k < steps; ++k) {
+            const std::vector<aiMatrix4x4> pose = c.sampler.sample(start + (end - start) * k / steps);
+            std::vector<rvformat::Matrix16> frame;
+            frame.reserve(c.boneNodes.size());
+            for (int node : c.boneNodes)
+                frame.push_back(node < 0 ? rvformat::identity()
+                                         : toGame(c.toModel * pose[node] * c.bindInverse[node] * c.fromModel));
+            out.anim.frames.push_back(std::move(frame));
+        }
+        out.anim.frames.push_back(out.anim.frames.front());  // the closing keyframe repeats the first pose
+        c.model.clips.push_back(std::move(out));
     }
-    return model;
+}
+
+}  // namespace
+
+ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOptions& options,
+                                       const std::string& outputStem, bool withClips) {
+    checkScene(scene);
+    Conversion c(scene, options);
+    findInstances(c);
+    findSkeleton(c);
+    placeInGameSpace(c);
+    gatherWeights(c);
+    numberBones(c);
+    buildSurfaces(c, outputStem);
+    assignInfluences(c);
+    if (withClips) sampleClips(c);
+    return std::move(c.model);
 }
 
 }  // namespace rvconvert

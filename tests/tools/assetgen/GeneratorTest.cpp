@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "Command.h"
+#include "ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,13 +15,8 @@ namespace {
 
 class Generator : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/assetgen-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(_dir); }
-    std::string _dir;
+    ScratchDir _scratch;
+    const std::string _dir = _scratch.path();
 };
 
 // Every file under root, as paths relative to it.

@@ -1,6 +1,5 @@
 #include "ToolRun.h"
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -45,20 +44,6 @@ std::vector<std::string> linesOf(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
-}
-
-ScratchDir::ScratchDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/rvconvert-test-XXXXXX";
-    if (!mkdtemp(templ.data())) throw std::runtime_error("cannot make a scratch folder");
-    _path = templ;
-}
-
-ScratchDir::~ScratchDir() {
-    const std::string command = "rm -rf '" + _path + "'";
-    if (std::system(command.c_str()) != 0) {
-        // Left behind in the temporary folder; nothing to do about it here.
-    }
 }
 
 bool fileExists(const std::string& path) {

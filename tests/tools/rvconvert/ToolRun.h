@@ -1,11 +1,13 @@
 #ifndef VELMORAK_TESTS_RVCONVERT_TOOLRUN_H
 #define VELMORAK_TESTS_RVCONVERT_TOOLRUN_H
 
-// Runs the rvconvert program as a user would and collects what it says;
-// and a scratch folder per test that is removed afterwards.
+// Runs the rvconvert program as a user would and collects what it says.
+// The tests work in a ScratchDir each (included here).
 
 #include <string>
 #include <vector>
+
+#include "ScratchDir.h"
 
 struct ToolResult {
     int exitCode = -1;     // -1 when the program did not exit normally
@@ -21,19 +23,6 @@ ToolResult runConverter(const std::vector<std::string>& args, const std::string&
 
 // Lines of a text, without their line ends.
 std::vector<std::string> linesOf(const std::string& text);
-
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return _path; }
-    std::string operator/(const std::string& name) const { return _path + "/" + name; }
-
-private:
-    std::string _path;
-};
 
 bool fileExists(const std::string& path);
 std::string readText(const std::string& path);

@@ -5,28 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Anim.h"
 #include "Mesh.h"
 #include "RvFormat.h"
-
-namespace fs = std::filesystem;
+#include "ScratchDir.h"
 
 namespace {
 
 class RoundTrip : public testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/rvformat-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(_dir); }
     std::string path(const std::string& name) const { return _dir + "/" + name; }
-    std::string _dir;
+    ScratchDir _scratch;
+    const std::string _dir = _scratch.path();
 };
 
 rvformat::MeshVertex vertex(float base, std::vector<float> weights) {

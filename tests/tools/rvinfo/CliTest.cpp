@@ -3,23 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "Command.h"
 #include "RvFormat.h"
-
-namespace fs = std::filesystem;
+#include "ScratchDir.h"
 
 namespace {
 
 class RvinfoCli : public testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/rvinfo-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        _dir = pattern;
         rvformat::MeshData m;
         m.influences = {0, 3};
         rvformat::MeshSurface s;
@@ -48,12 +42,12 @@ protected:
                        }()};
         ASSERT_TRUE(rvformat::writeFile(path("open.rva"), rvformat::encodeAnim(a)));
     }
-    void TearDown() override { fs::remove_all(_dir); }
 
     std::string path(const std::string& name) const { return _dir + "/" + name; }
     CommandResult rvinfo(std::vector<std::string> args) const { return runCommand(RVINFO_PATH, args); }
 
-    std::string _dir;
+    ScratchDir _scratch;
+    const std::string _dir = _scratch.path();
 };
 
 }  // namespace
