@@ -1,5 +1,5 @@
 // Arbitrary bytes as an animation file: read it, play it on a fixed mesh the
-// way a game object does (bind the animation's bones, then the 49 bone slots
+// way a game object does (bind the animation's bones, then the bone slots
 // an action change binds), cross keyframe boundaries, and ask for every
 // bone's transform and the velocities.
 
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "AnimCacher.h"
+#include "FileFormats.h"
 #include "FuzzFiles.h"
 #include "MeshCacher.h"
 #include "Model.h"
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (unsigned int b = 0; b < bones; ++b) model.Bind(b, a);
         model.AddMesh(meshFile);
         model.OriginAnim(a);
-        for (unsigned int b = 0; b < 49; ++b) model.Bind(b, a);
+        for (unsigned int b = 0; b < rv::kBoneSlots; ++b) model.Bind(b, a);
         Vertex velocity;
         rv::Matrix transform;
         for (int step = 0; step < 4; ++step) {

@@ -6,14 +6,12 @@
 #include <SDL_opengl.h>
 
 #include "Camera.h"
+#include "FileFormats.h"
 #include "SuperModel.h"
 #include "UserFunctionTexture.h"
 
 std::vector<Object*> Object::_allObjects;
 long Object::_currentID = 1;
-
-// The model's bone slots that changeAction rebinds, whatever the model has.
-static const unsigned int kBoneSlots = 49;
 
 Object::Object()
     : _mesh(nullptr), _ufTexture(nullptr), _dynamic(false), _collisionRadius(1.0), _id(_currentID) {
@@ -63,7 +61,7 @@ void Object::changeAction(int action) {
     if (!_dynamic || !_mesh) return;
     const auto found = _animations.find(action);
     if (found == _animations.end()) return;
-    for (unsigned int i = 0; i < kBoneSlots; ++i) _mesh->Bind(i, found->second);
+    for (unsigned int i = 0; i < rv::kBoneSlots; ++i) _mesh->Bind(i, found->second);
 }
 
 long Object::getID() { return _id; }

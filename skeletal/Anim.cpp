@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "ByteReader.h"
+#include "FileFormats.h"
 
 namespace rv {
 
 namespace {
-
-const std::size_t kMatrixBytes = 64;
 
 Vertex Translation(const Matrix& m) {
     return Vertex(m.matrix[3][0], m.matrix[3][1], m.matrix[3][2]);
@@ -44,8 +43,8 @@ void Anim::Read(const std::string& filename) {
     ByteReader in(bytes.bytes(), bytes.size);
 
     std::uint16_t mark = 0;
-    if (!in.U16(mark) || mark != 0x00FE) {
-        if (mark == 0xFE00)
+    if (!in.U16(mark) || mark != kAnimMark) {
+        if (mark == kAnimMarkSwapped)
             std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
         else
             std::cout << "Not rva format." << std::endl;
@@ -83,7 +82,7 @@ void Anim::Read(const std::string& filename) {
         frame.bones = new Matrix[boneCount];
         const unsigned char* p = in.Take(frameBytes);
         for (std::size_t j = 0; j < boneCount; ++j)
-            ByteReader::LoadF32s(&frame.bones[j].matrix[0][0], p + kMatrixBytes * j, 16);
+            ByteReader::LoadF32s(&frame.bones[j].matrix[0][0], p + kMatrixBytes * j, kMatrixFloats);
         if (i >= 1)
             frames[i - 1].keyframeVelocity = Translation(frame.bones[0]) - Translation(frames[i - 1].bones[0]);
         if (i == count - 1)

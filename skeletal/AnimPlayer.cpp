@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
+#include "FileFormats.h"
+
 namespace rv {
 
 namespace {
-
-const float kKeyframesPerSecond = 15.0f;
 
 unsigned int FrameCount(const Anim* anim) {
     return anim && anim->frames ? anim->numFrames : 0;

@@ -1,6 +1,8 @@
 #ifndef VELMORAK_SKELETAL_MATRIX_H
 #define VELMORAK_SKELETAL_MATRIX_H
 
+#include "FileFormats.h"
+
 namespace rv {
 
 // A 4 x 4 single-precision transform, stored row after row: matrix[r][c] is
@@ -19,7 +21,7 @@ struct Matrix {
     float matrix[4][4];
 };
 
-static_assert(sizeof(Matrix) == 64, "a matrix is exactly the 16 floats of its file record");
+static_assert(sizeof(Matrix) == kMatrixBytes, "a matrix is exactly the 16 floats of its file record");
 
 }  // namespace rv
 

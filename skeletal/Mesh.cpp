@@ -47,6 +47,7 @@
 #include <new>
 
 #include "ByteReader.h"
+#include "FileFormats.h"
 
 namespace rv {
 
@@ -121,8 +122,6 @@ void* Mesh::Block::BumpNewChunk(std::size_t bytes, std::size_t align) {
 
 namespace {
 
-const std::size_t kVertexFloats = 8;      // x y z a b c u v
-const std::size_t kMinSurfaceBytes = 12;  // nameLength, numVerts, numFaces
 const std::size_t kMaxUnrolledSlots = 8;  // influence counts with a loop of their own
 
 void Say(const std::string& line) {
@@ -474,8 +473,8 @@ void Mesh::Read(const std::string& filename, UserFunction* textureloader) {
     ByteReader in(bytes.bytes(), bytes.size);
 
     std::uint16_t mark = 0;
-    if (!in.U16(mark) || mark != 0x00FF) {
-        if (mark == 0xFF00)
+    if (!in.U16(mark) || mark != kMeshMark) {
+        if (mark == kMeshMarkSwapped)
             Say("File format has wrong byte order. (I'll run a converter here later)");
         else
             Say("Not rvm format");

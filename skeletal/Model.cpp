@@ -4,14 +4,13 @@
 #include <utility>
 
 #include "AnimCacher.h"
+#include "FileFormats.h"
 #include "MeshCacher.h"
 #include "Skinning.h"
 
 namespace rv {
 
 namespace {
-
-const float kKeyframesPerSecond = 15.0f;
 
 // The pose part of a vertex: what skinning writes and drawing blends.
 void CopyPose(const Mesh& from, Mesh& to) {

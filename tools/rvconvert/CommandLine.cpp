@@ -78,6 +78,10 @@ CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, Con
             options.list = true;
             continue;
         }
+        if (arg == "--force") {
+            options.force = true;
+            continue;
+        }
         if (arg == "--static") {
             options.staticModel = true;
             continue;
@@ -199,6 +203,7 @@ std::string CommandLine::helpText() {
            "      --facing AXIS      the way the model faces, turned to +Z (default +Z)\n"
            "                         AXIS is one of +X -X +Y -Y +Z -Z\n"
            "      --static           ignore the skin and the clips; write a static mesh\n"
+           "      --force            overwrite files that are already there (never the model)\n"
            "  -h, --help             show this help and exit\n"
            "  -V, --version          show the version and exit\n"
            "\n"

@@ -25,6 +25,7 @@ struct ConvertOptions {
     std::string imageDir;             // where textures go; empty: images/ beside the output
     bool list = false;                // only list the clips
     bool staticModel = false;         // drop the skin and the clips
+    bool force = false;               // overwrite files that are already there
     double height = 0.0;              // scale to this height in world units; 0: no height scaling
     double scale = 1.0;               // uniform scale factor (when no height is asked for)
     Axis up = Axis::PosY;             // the source's up axis, turned to +Y

@@ -103,7 +103,6 @@ void checkMesh(const aiScene& scene, const aiMesh& mesh, unsigned index) {
             if (bone->mWeights[w].mVertexId >= mesh.mNumVertices)
                 fail(boneName + " weighs vertex " + std::to_string(bone->mWeights[w].mVertexId) + " past its " +
                      std::to_string(mesh.mNumVertices) + " vertices");
-            if (!std::isfinite(bone->mWeights[w].mWeight)) fail(boneName + " has a weight that is not finite");
         }
     }
 }
@@ -187,11 +186,7 @@ public:
         aiString path;
         if (material.GetTexture(aiTextureType_DIFFUSE, 0, &path) != AI_SUCCESS &&
             material.GetTexture(aiTextureType_BASE_COLOR, 0, &path) != AI_SUCCESS) {
-            aiString materialName;
-            material.Get(AI_MATKEY_NAME, materialName);
-            warnings.push_back("material '" + std::string(materialName.C_Str()) +
-                               "' has no texture; its surface is drawn untextured");
-            return "";
+            return "";  // drawn in its colour
         }
         const std::string source = path.C_Str();
         auto known = _byPath.find(source);
@@ -223,7 +218,7 @@ public:
         } else {
             name = fileSafe(baseName(source));
             if (name.empty()) {
-                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn untextured");
+                warnings.push_back("texture '" + source + "' has no file name; its surface is drawn in its colour");
                 return "";
             }
             texture.path = source;
@@ -310,6 +305,23 @@ struct Conversion {
         return root;
     }
 };
+
+// A material's base colour (glTF's base colour factor, else the diffuse
+// colour), white when it gives none.
+Colour colourOf(const aiScene& scene, unsigned materialIndex) {
+    Colour out;
+    if (materialIndex >= scene.mNumMaterials) return out;
+    const aiMaterial& material = *scene.mMaterials[materialIndex];
+    aiColor4D colour;
+    if (material.Get(AI_MATKEY_BASE_COLOR, colour) != AI_SUCCESS &&
+        material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) != AI_SUCCESS)
+        return out;
+    auto channel = [](float v) {
+        return static_cast<std::uint8_t>(std::lround(std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) * 255.0f : 255.0f));
+    };
+    out.r = channel(colour.r), out.g = channel(colour.g), out.b = channel(colour.b);
+    return out;
+}
 
 // Which clips to write and under what names.
 std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, const ConvertOptions& options) {
@@ -522,7 +534,7 @@ void gatherWeights(Conversion& c) {
     c.weights.assign(c.instances.size(), {});
     c.used.assign(c.tree.nodes.size(), false);
     if (!c.model.skinned) return;
-    unsigned trimmed = 0, unweighted = 0;
+    unsigned trimmed = 0, unweighted = 0, notFinite = 0;
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
         std::vector<NodeWeights>& vertexWeights = c.weights[i];
@@ -530,9 +542,11 @@ void gatherWeights(Conversion& c) {
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const int node = c.nodeByName.at(bone.mName.C_Str());
-            for (unsigned w = 0; w < bone.mNumWeights; ++w)
-                if (bone.mWeights[w].mWeight > 0)
-                    vertexWeights[bone.mWeights[w].mVertexId].push_back({node, bone.mWeights[w].mWeight});
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
+                else if (weight > 0) vertexWeights[bone.mWeights[w].mVertexId].push_back({node, weight});
+            }
         }
         const int fallback = c.carrier(c.instances[i].node);
         for (NodeWeights& list : vertexWeights) {
@@ -545,6 +559,10 @@ void gatherWeights(Conversion& c) {
             for (const NodeWeight& entry : list) c.used[entry.node] = true;
         }
     }
+    if (notFinite)
+        c.model.warnings.push_back(notFinite == 1 ? std::string("1 weight is not a finite number; it counts as 0")
+                                                  : std::to_string(notFinite) +
+                                                        " weights are not finite numbers; they count as 0");
     if (trimmed)
         c.model.warnings.push_back(std::to_string(trimmed) + " vertices had more than " +
                                    std::to_string(kMaxWeightsPerVertex) + " weights; the largest were kept");
@@ -571,10 +589,13 @@ void numberBones(Conversion& c) {
     if (total > kMaxBones) {
         unsigned weighted = 0;
         for (int n : all) weighted += c.used[n] ? 1 : 0;
-        const unsigned kept = weighted + 1;  // the weighted bones and a root
+        // The weighted bones and a root: the unweighted root node, or the
+        // fixed bone in front of a weighted one.
+        const unsigned kept = weighted + 1;
         if (kept > kMaxBones)
-            fail("the skeleton has " + std::to_string(kept) + " bones that carry weights; the game animates at most " +
-                 std::to_string(kMaxBones));
+            fail("the skeleton needs " + std::to_string(kept) + " bones in the file (" + std::to_string(weighted) +
+                 " that carry weights and " + (fixedRoot ? "a fixed root" : "the root") +
+                 "); the game animates at most " + std::to_string(kMaxBones));
         for (int n : all)
             if (n == c.root || c.used[n]) c.boneNodes.push_back(n);
         c.model.warnings.push_back("the skeleton has " + std::to_string(total) + " bones; the " +
@@ -615,6 +636,7 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             found = surfaceOfMaterial.emplace(material, model.mesh.surfaces.size()).first;
             model.mesh.surfaces.emplace_back();
             model.mesh.surfaces.back().texture = textures.forMaterial(material, model.warnings);
+            model.surfaceColours.push_back(colourOf(scene, material));
             c.surfaceWeights.emplace_back();
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];

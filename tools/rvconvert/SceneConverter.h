@@ -17,7 +17,8 @@
 //     weights gets a fixed bone 0 ("origin") in front of it, so that its
 //     motion stays in the pose. More than 49 bones: bones that carry no
 //     weight are merged into their parents; still more than 49 is refused.
-//  4. Mesh: one surface per material, in order of first use; positions and
+//  4. Mesh: one surface per material, in order of first use, with the
+//     material's image and base colour; positions and
 //     normals in model space after the up/facing turn and the scale; at most
 //     four weights per vertex, the largest, renormalised to 1; influence
 //     slots for the used bones only. Unskinned meshes of a skinned model
@@ -32,18 +33,20 @@
 // Matrix convention on the way: assimp's matrices are column-vector
 // (v' = M v, translation in column 3); the game's are their transposes.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <assimp/scene.h>
 
 #include "ConvertOptions.h"
+#include "FileFormats.h"
 #include "RvFormat.h"
 
 namespace rvconvert {
 
-constexpr unsigned kMaxBones = 49;          // bone slots the game binds per character
-constexpr double kKeyframesPerSecond = 15;  // the game's fixed playback rate
+constexpr unsigned kMaxBones = rv::kBoneSlots;                   // bone slots the game binds per character
+constexpr double kKeyframesPerSecond = rv::kKeyframesPerSecond;  // the game's fixed playback rate
 
 // One clip of the source, as --list shows it.
 struct ClipInfo {
@@ -67,8 +70,14 @@ struct TextureSource {
     int embedded = -1;        // index into the scene's embedded textures, or -1
 };
 
+// A material's base colour, 8 bits per channel.
+struct Colour {
+    std::uint8_t r = 255, g = 255, b = 255;
+};
+
 struct ConvertedModel {
     rvformat::MeshData mesh;
+    std::vector<Colour> surfaceColours;  // per surface: its material's base colour
     std::vector<std::string> boneNames;  // bone i's node name ("origin" for a fixed root)
     std::vector<ConvertedClip> clips;
     std::vector<TextureSource> textures;

@@ -1,12 +1,17 @@
 #ifndef VELMORAK_TOOLS_RVCONVERT_TEXTUREEXPORTER_H
 #define VELMORAK_TOOLS_RVCONVERT_TEXTUREEXPORTER_H
 
-// Puts the images that a converted mesh names into the image folder, under
-// the base names stored in the mesh. Image files beside the model are copied
-// as they are; images embedded in the model are written out (compressed
-// ones as their bytes, raw texels as a 32-bit TGA). A missing image is a
-// warning, not a failure: the surface is then drawn untextured.
+// Gathers the images that a converted mesh names, in memory, under the base
+// names stored in the mesh. Image files are looked up inside the model's own
+// folder only (ImageFinder); images embedded in the model are taken as they
+// are (raw texels as a 32-bit TGA). Every image must decode (ImageCodec).
+//
+// A surface without an image, or whose image is not found or does not
+// decode, is given a small PNG of its material's colour instead, so that
+// the game draws it in that colour; each image that could not be had is
+// named once in the warnings.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,21 +21,25 @@
 
 namespace rvconvert {
 
+// One image to write into the image folder.
+struct ImageFile {
+    std::string name;
+    std::vector<std::uint8_t> bytes;
+};
+
 class TextureExporter {
 public:
-    // modelPath: the model file, for resolving relative image paths.
-    // Returns false with error set when an image cannot be written; appends
-    // one line per image it could not find to warnings and the path of each
-    // image it wrote to written.
-    static bool write(const aiScene& scene, const std::vector<TextureSource>& textures,
-                      const std::string& modelPath, const std::string& imageDir,
-                      std::vector<std::string>& warnings, std::vector<std::string>& written, std::string& error);
+    // modelPath: the model file, whose folder holds its images; stem: the
+    // output's name, which the colour images' names begin with. Sets the
+    // texture of every surface of model.mesh that falls back to its colour.
+    static std::vector<ImageFile> prepare(const aiScene& scene, ConvertedModel& model, const std::string& modelPath,
+                                          const std::string& stem, std::vector<std::string>& warnings);
 
-    // Makes a folder and the folders above it; true when it is there.
-    static bool makeFolder(const std::string& dir);
+    // The name of the colour image for (r, g, b): "<stem>_colour_rrggbb.png".
+    static std::string colourImageName(const std::string& stem, const Colour& colour);
 
     // The TGA bytes of raw BGRA texels, width x height, top row first.
-    static std::vector<unsigned char> encodeTga(const aiTexel* texels, unsigned width, unsigned height);
+    static std::vector<std::uint8_t> encodeTga(const aiTexel* texels, unsigned width, unsigned height);
 };
 
 }  // namespace rvconvert

@@ -29,11 +29,11 @@
 #include <unistd.h>
 
 #include <assimp/Importer.hpp>
-#include <assimp/config.h>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include "CommandLine.h"
+#include "ModelImporter.h"
+#include "OutputSet.h"
 #include "RvFormat.h"
 #include "SceneConverter.h"
 #include "TextureExporter.h"
@@ -55,12 +55,6 @@ long long residentBytes(pid_t pid) {
 int failure(const std::string& what, const std::string& message) {
     std::cerr << kProgram << ": " << what << ": " << message << std::endl;
     return 1;
-}
-
-std::string firstLine(std::string text) {
-    const std::size_t end = text.find_first_of("\r\n");
-    if (end != std::string::npos) text.resize(end);
-    return text.empty() ? "unknown error" : text;
 }
 
 std::string directoryOf(const std::string& path) {
@@ -88,18 +82,9 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     else return failure(input, std::string("cannot open: ") + std::strerror(errno));
 
     Assimp::Importer importer;
-    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* scene = importer.ReadFile(
-        input, aiProcess_ValidateDataStructure | aiProcess_Triangulate | aiProcess_SortByPType |
-                   aiProcess_JoinIdenticalVertices | aiProcess_GenSmoothNormals);
-    if (!scene) {
-        const std::string reason = firstLine(importer.GetErrorString());
-        if (reason.find("bad_alloc") != std::string::npos)
-            return failure(input, "cannot read the model: it asks for more memory than there is; the file is broken");
-        return failure(input, "cannot read the model: " + reason);
-    }
-    if (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE) return failure(input, "the model is incomplete");
+    std::string importError;
+    const aiScene* scene = rvconvert::ModelImporter::read(importer, input, importError);
+    if (!scene) return failure(input, importError);
 
     if (options.list) {
         std::vector<rvconvert::ClipInfo> clips;
@@ -148,36 +133,34 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     } catch (const std::exception& e) {
         return failure(input, e.what());
     }
-    for (const std::string& warning : model.warnings)
-        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
+    std::vector<std::string> imageWarnings;
+    const std::vector<rvconvert::ImageFile> images =
+        rvconvert::TextureExporter::prepare(*scene, model, input, stem, imageWarnings);
+    for (const std::vector<std::string>* list : {&model.warnings, &imageWarnings})
+        for (const std::string& warning : *list) std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
 
-    if (!outDir.empty() && !rvconvert::TextureExporter::makeFolder(outDir))
-        return failure(output, std::string("cannot make the folder: ") + std::strerror(errno));
-    if (!rvformat::writeFile(output, rvformat::encodeMesh(model.mesh)))
-        return failure(output, std::string("cannot write the mesh: ") + std::strerror(errno));
+    // Everything is written at once, or nothing (OutputSet).
+    rvconvert::OutputSet files;
+    files.add(output, rvformat::encodeMesh(model.mesh));
+    for (const rvconvert::ConvertedClip& clip : model.clips)
+        files.add(outDir + stem + "_" + clip.target + ".rva", rvformat::encodeAnim(clip.anim));
+    for (const rvconvert::ImageFile& image : images) files.add(imageDir + "/" + image.name, image.bytes);
+    std::string error;
+    if (!files.commit(input, options.force, error)) {
+        std::cerr << kProgram << ": " << error << std::endl;  // error names the files concerned
+        return 1;
+    }
+
     std::size_t vertices = 0;
     for (const auto& s : model.mesh.surfaces) vertices += s.vertices.size();
     std::cout << "wrote " << output << ": " << model.mesh.surfaces.size() << " surface(s), " << vertices
               << " vertices, ";
     if (model.skinned) std::cout << model.boneNames.size() << " bone(s)\n";
     else std::cout << "static\n";
-
-    for (const rvconvert::ConvertedClip& clip : model.clips) {
-        const std::string path = outDir + stem + "_" + clip.target + ".rva";
-        if (!rvformat::writeFile(path, rvformat::encodeAnim(clip.anim)))
-            return failure(path, std::string("cannot write the clip: ") + std::strerror(errno));
-        std::cout << "wrote " << path << ": clip '" << clip.source << "', " << clip.anim.frames.size()
-                  << " keyframes\n";
-    }
-    std::vector<std::string> imageWarnings, images;
-    std::string error;
-    if (!rvconvert::TextureExporter::write(*scene, model.textures, input, imageDir, imageWarnings, images, error)) {
-        std::cerr << kProgram << ": " << error << std::endl;  // error names the image or its folder
-        return 1;
-    }
-    for (const std::string& warning : imageWarnings)
-        std::cerr << kProgram << ": warning: " << input << ": " << warning << "\n";
-    for (const std::string& image : images) std::cout << "wrote " << image << "\n";
+    for (const rvconvert::ConvertedClip& clip : model.clips)
+        std::cout << "wrote " << outDir + stem + "_" + clip.target + ".rva" << ": clip '" << clip.source << "', "
+                  << clip.anim.frames.size() << " keyframes\n";
+    for (const rvconvert::ImageFile& image : images) std::cout << "wrote " << imageDir + "/" + image.name << "\n";
     std::cout << std::flush;
     return 0;
 }

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <fstream>
 
+#include "FileFormats.h"
+
 namespace rvformat {
 
 namespace {
@@ -27,7 +29,7 @@ void putF32(std::vector<std::uint8_t>& out, float f) {
 
 std::vector<std::uint8_t> encodeMesh(const MeshData& mesh) {
     std::vector<std::uint8_t> out;
-    putU16(out, 0x00FF);
+    putU16(out, rv::kMeshMark);
     const std::uint32_t n = static_cast<std::uint32_t>(mesh.influences.size());
     putU32(out, n);
     for (std::uint32_t bone : mesh.influences) putU32(out, bone);
@@ -51,7 +53,7 @@ std::vector<std::uint8_t> encodeMesh(const MeshData& mesh) {
 
 std::vector<std::uint8_t> encodeAnim(const AnimData& anim) {
     std::vector<std::uint8_t> out;
-    putU16(out, 0x00FE);
+    putU16(out, rv::kAnimMark);
     putU32(out, static_cast<std::uint32_t>(anim.frames.size()));
     if (anim.frames.empty()) return out;
     putU32(out, anim.numBones);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ByteCursor.h"
+#include "FileFormats.h"
 
 namespace {
 
@@ -28,11 +29,11 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
         r.problem("truncated", "the file is shorter than its 2-byte header");
         return r;
     }
-    if (word == 0xFE00) {
+    if (word == rv::kAnimMarkSwapped) {
         r.problem("byte order", "the file starts 00 FE: big-endian, which the game does not read");
         return r;
     }
-    if (word != 0x00FE) {
+    if (word != rv::kAnimMark) {
         r.problem("not an animation file", "it starts with bytes that are not FE 00");
         return r;
     }
@@ -55,7 +56,7 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
         r.problem("keyframes without bones", std::to_string(numFrames) + " keyframes of 0 bones: there is no root bone");
         return r;
     }
-    const std::uint64_t frameSize = 64ull * numBones;
+    const std::uint64_t frameSize = std::uint64_t{rv::kMatrixBytes} * numBones;
     std::uint32_t complete = numFrames;
     if (!in.fits(numFrames, frameSize)) {
         complete = static_cast<std::uint32_t>(in.left() / frameSize);
@@ -113,7 +114,8 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
         if (!(worst <= kLoopTolerance))
             r.problem("loop does not close", "keyframe " + std::to_string(complete - 1) + " differs from keyframe 0 by " +
                                                  str(worst) + " (bone " + std::to_string(worstBone) + ")");
-        r.figure("length", str((complete - 1) / 15.0) + " s at 15 keyframes per second");
+        r.figure("length", str((complete - 1) / double{rv::kKeyframesPerSecond}) + " s at " + str(rv::kKeyframesPerSecond) +
+                                     " keyframes per second");
         r.figure("root travel", "(" + str(rootTravel[0]) + ", " + str(rootTravel[1]) + ", " + str(rootTravel[2]) + ")");
     }
     if (in.left() > 0) r.note(std::to_string(in.left()) + " bytes after the last keyframe, which the game ignores");

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ByteCursor.h"
+#include "FileFormats.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeleto
         r.problem("truncated", "the file is shorter than its 2-byte header");
         return r;
     }
-    if (word == 0xFF00) {
+    if (word == rv::kMeshMarkSwapped) {
         r.problem("byte order", "the file starts 00 FF: big-endian, which the game does not read");
         return r;
     }
-    if (word != 0x00FF) {
+    if (word != rv::kMeshMark) {
         r.problem("not a mesh file", "it starts with bytes that are not FF 00");
         return r;
     }
@@ -71,7 +72,7 @@ Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeleto
     }
     r.figure("surfaces", std::to_string(numSurfaces));
 
-    const std::uint64_t vertexSize = 32 + 4ull * numInfluence;
+    const std::uint64_t vertexSize = rv::kVertexFixedBytes + std::uint64_t{rv::kF32Bytes} * numInfluence;
     std::uint64_t totalVerts = 0, totalFaces = 0, totalTriangles = 0;
     unsigned maxWeights = 0;
     bool anyVertex = false;

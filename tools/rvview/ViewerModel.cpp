@@ -2,6 +2,17 @@
 
 #include <algorithm>
 
+#include "FileFormats.h"
+
+namespace {
+
+// A clock step that crosses exactly one keyframe boundary: a hair longer
+// than one keyframe, so that float rounding never leaves the clock just
+// short of the boundary, and far too short to reach the next one.
+const float kJustOverOneKeyframe = 1.0005f / rv::kKeyframesPerSecond;
+
+}  // namespace
+
 bool ViewerModel::bounds(Vertex& low, Vertex& high) const {
     bool any = false;
     for (const rv::Mesh* mesh : bindMesh)
@@ -25,7 +36,7 @@ void ViewerModel::showKeyframe(unsigned int k, unsigned int numFrames) {
     // the previous one (the clock's fraction is all but 0), so k steps show
     // keyframe k. Keyframe 0 is never headed for: show the closing one.
     const unsigned int steps = k == 0 ? numFrames - 1 : std::min(k, numFrames - 1);
-    for (unsigned int i = 0; i < steps; ++i) Update(1.0005f / 15.0f);
+    for (unsigned int i = 0; i < steps; ++i) Update(kJustOverOneKeyframe);
 }
 
 void ViewerModel::play(unsigned int index, unsigned int numBones) {

@@ -78,16 +78,16 @@ TEST(RvconvertCli, AStaticObjBecomesAStaticMeshWithItsImages) {
               "usemtl wood\nf 1/1/1 2/2/1 3/3/1 4/4/1\n"
               "usemtl metal\nf 5/1/2 1/2/2 4/3/2 6/4/2\n");
     writeText(dir / "crate.mtl", "newmtl wood\nmap_Kd C:\\art\\wood.png\nnewmtl metal\nmap_Kd metal.tga\n");
-    writeText(dir / "wood.png", "wood pixels");
-    writeText(dir / "metal.tga", "metal pixels");
+    writeText(dir / "wood.png", pngImage(150, 100, 50));
+    writeText(dir / "metal.tga", tgaImage(90, 90, 100));
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
 
     const ToolResult run = runConverter({"crate.obj", "-o", "out/Crate.rvm"}, dir.path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("wrote out/Crate.rvm: 2 surface(s), 8 vertices, static"), std::string::npos) << run.out;
     EXPECT_EQ(filesIn(dir / "out"), (std::vector<std::string>{"Crate.rvm", "images"}));
-    EXPECT_EQ(readText(dir / "out/images/wood.png"), "wood pixels");
-    EXPECT_EQ(readText(dir / "out/images/metal.tga"), "metal pixels");
+    EXPECT_EQ(readText(dir / "out/images/wood.png"), pngImage(150, 100, 50));
+    EXPECT_EQ(readText(dir / "out/images/metal.tga"), tgaImage(90, 90, 100));
 
     rv::Mesh mesh(dir / "out/Crate.rvm", nullptr);
     EXPECT_EQ(mesh.numInfluence, 0u);
@@ -196,8 +196,8 @@ TEST(RvconvertCli, TheBoneLimitIsEnforcedWithAClearMessage) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_EQ(refused.out, "");
     EXPECT_EQ(linesOf(refused.err),
-              std::vector<std::string>{"rvconvert: many.glb: the skeleton has 60 bones that carry weights; "
-                                       "the game animates at most 49"});
+              std::vector<std::string>{"rvconvert: many.glb: the skeleton needs 60 bones in the file (59 that carry "
+                                       "weights and the root); the game animates at most 49"});
     EXPECT_FALSE(fileExists(dir / "many.rvm"));
 }
 
@@ -348,12 +348,13 @@ TEST(RvconvertCli, MissingOutputFoldersAreMadeAndUnwritableOnesAreAFailure) {
     EXPECT_EQ(run.exitCode, 1);
     const std::vector<std::string> errors = errorLines(run);
     ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_EQ(errors[0], "rvconvert: plain.txt/Tube.rvm: cannot make the folder: Not a directory");
+    EXPECT_EQ(errors[0], "rvconvert: plain.txt: cannot make the folder: Not a directory; nothing written");
 
     const ToolResult images = runConverter({"tube.glb", "-o", "Tube.rvm", "--images", "plain.txt"}, dir.path());
     EXPECT_EQ(images.exitCode, 1);
     EXPECT_EQ(errorLines(images),
-              std::vector<std::string>{"rvconvert: plain.txt: cannot make the image folder: Not a directory"});
+              std::vector<std::string>{"rvconvert: plain.txt: cannot make the folder: Not a directory; nothing written"});
+    EXPECT_FALSE(fileExists(dir / "Tube.rvm"));
 }
 
 }  // namespace

@@ -74,7 +74,9 @@ TEST_P(RoundTrip, SkinnedPosesOfEveryClipComeBack) {
     writeGameFiles(ch, dir.path(), "Tube");
     const std::string model = dir / (std::string("tube.") + GetParam().extension);
     exportScene(ch, GetParam().id, model);
-    writeText(dir / "skin.png", "the skin image");  // beside the model; cloth.tga is missing
+    writeText(dir / "skin.png", pngImage(200, 150, 120));  // beside the model
+    ASSERT_EQ(mkdir((dir / "textures").c_str(), 0755), 0);
+    writeText(dir / "textures/cloth.tga", tgaImage(20, 40, 60));  // below it, as the model names it
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
 
     const ToolResult run = runConverter({model, "-o", dir / "out/Tube.rvm"});
@@ -82,8 +84,8 @@ TEST_P(RoundTrip, SkinnedPosesOfEveryClipComeBack) {
     expectSamePoses(ch, dir.path(), dir / "out", "Tube");
     expectRvinfoFindsNoProblem({dir / "out/Tube.rvm", dir / "out/Tube_Walk.rva", dir / "out/Tube_Wave.rva"});
 
-    EXPECT_EQ(readText(dir / "out/images/skin.png"), "the skin image");
-    EXPECT_NE(run.err.find("cloth.tga"), std::string::npos) << run.err;
+    EXPECT_EQ(readText(dir / "out/images/skin.png"), pngImage(200, 150, 120));
+    EXPECT_EQ(readText(dir / "out/images/cloth.tga"), tgaImage(20, 40, 60));
     rv::Mesh mesh(dir / "out/Tube.rvm", nullptr);
     ASSERT_EQ(mesh.numSurfaces, 2u);
     for (unsigned s = 0; s < mesh.numSurfaces; ++s) {
@@ -106,6 +108,9 @@ TEST_P(MeshRoundTrip, TheBindPoseMeshComesBack) {
     const TestCharacter ch = makeTubeCharacter();
     const std::string model = dir / (std::string("tube.") + GetParam().extension);
     exportScene(ch, GetParam().id, model);
+    writeText(dir / "skin.png", pngImage(200, 150, 120));
+    ASSERT_EQ(mkdir((dir / "textures").c_str(), 0755), 0);
+    writeText(dir / "textures/cloth.tga", tgaImage(20, 40, 60));
     const ToolResult run = runConverter({model, "-o", dir / "Tube.rvm", "--static"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
@@ -174,6 +179,8 @@ TEST(RoundTripGameCharacter, DukeComesBackWithItsFourClips) {
 
     ScratchDir dir;
     exportScene(ch, "glb2", dir / "hero.glb");
+    for (const rvformat::MeshSurface& surface : mesh.surfaces)  // its images beside it
+        writeText(dir / surface.texture, readText(VELMORAK_ASSET_DIR "/images/" + surface.texture));
     ASSERT_EQ(mkdir((dir / "mesh").c_str(), 0755), 0);
     const ToolResult run = runConverter({dir / "hero.glb", "-o", dir / "mesh/Duke.rvm", "--images", dir / "images",
                                          "--clip", "Still", "--clip", "Walk", "--clip", "Dance", "--clip", "Cry"});

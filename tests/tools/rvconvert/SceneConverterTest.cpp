@@ -120,8 +120,8 @@ TEST_P(SceneConverterBoneLimit, MergesWeightlessBonesAndRefusesTooManyWeighted) 
     const auto scene = sceneFromCharacter(fanCharacter(c.bones, c.weighted));
     if (c.expectBones == 0) {
         const std::string error = conversionError(*scene);
-        EXPECT_NE(error.find("at most 49"), std::string::npos) << error;
-        EXPECT_NE(error.find(std::to_string(c.weighted + 1) + " bones"), std::string::npos) << error;
+        EXPECT_EQ(error, "the skeleton needs " + std::to_string(c.weighted + 1) + " bones in the file (" +
+                             std::to_string(c.weighted) + " that carry weights and the root); the game animates at most 49");
         return;
     }
     const ConvertedModel model = convert(*scene);
@@ -140,6 +140,7 @@ TEST_P(SceneConverterBoneLimit, MergesWeightlessBonesAndRefusesTooManyWeighted) 
 
 INSTANTIATE_TEST_SUITE_P(Table, SceneConverterBoneLimit,
                          testing::Values(BoneLimitCase{49, 48, 49},   // exactly the limit: kept whole
+                                         BoneLimitCase{50, 49, 0},    // one over, with nothing to merge
                                          BoneLimitCase{60, 30, 31},   // weightless ones merged, root kept
                                          BoneLimitCase{80, 48, 49},   // merged down to the limit
                                          BoneLimitCase{60, 49, 0},    // 49 weighted + the root: one too many
@@ -177,6 +178,33 @@ TEST(SceneConverterWeights, WeightsThatDoNotSumToOneAreRenormalised) {
     const auto scene = sceneFromCharacter(ch);
     const ConvertedModel model = convert(*scene);
     EXPECT_EQ(model.mesh.surfaces[0].vertices[0].weights, (std::vector<float>{0.5f, 0.5f}));
+}
+
+TEST(SceneConverterWeights, WeightsThatAreNotFiniteCountAsZeroAndAreNamedOnce) {
+    TestCharacter ch = fanCharacter(3, 2);
+    ch.mesh.surfaces[0].vertices[0].weights = {0.5f, 0.5f};
+    for (float bad : {INFINITY, -INFINITY, std::nanf("")}) {
+        SCOPED_TRACE(bad);
+        const auto scene = sceneFromCharacter(ch);
+        // Vertex 0 is weighed by both bones; its first weight made non-finite.
+        bool changed = false;
+        const aiMesh& mesh = *scene->mMeshes[0];
+        for (unsigned b = 0; b < mesh.mNumBones && !changed; ++b)
+            for (unsigned w = 0; w < mesh.mBones[b]->mNumWeights && !changed; ++w)
+                if (mesh.mBones[b]->mWeights[w].mVertexId == 0) {
+                    mesh.mBones[b]->mWeights[w].mWeight = bad;
+                    changed = true;
+                }
+        ASSERT_TRUE(changed);
+        const ConvertedModel model = convert(*scene);
+        const auto& weights = model.mesh.surfaces[0].vertices[0].weights;
+        ASSERT_EQ(weights.size(), 2u);
+        EXPECT_EQ(weights[0] + weights[1], 1.0f);  // the other bone alone
+        EXPECT_TRUE(weights[0] == 0.0f || weights[1] == 0.0f);
+        EXPECT_EQ(std::count(model.warnings.begin(), model.warnings.end(),
+                             "1 weight is not a finite number; it counts as 0"),
+                  1);
+    }
 }
 
 TEST(SceneConverterWeights, AVertexWithoutWeightFollowsTheSkeletonRoot) {
@@ -329,14 +357,18 @@ TEST(SceneConverterSurfaces, TexturesGetDistinctBaseNamesAndEmbeddedOnesTheModel
     EXPECT_EQ(model.textures[1].embedded, 0);
 
     ScratchDir dir;
-    std::vector<std::string> warnings, written;
-    std::string error;
-    ASSERT_TRUE(rvconvert::TextureExporter::write(*scene, model.textures, dir / "model.glb", dir / "images",
-                                                  warnings, written, error))
-        << error;
-    EXPECT_EQ(written, std::vector<std::string>{dir / "images/Model_0.png"});
-    EXPECT_EQ(readText(dir / "images/Model_0.png"), "PNG!");
-    EXPECT_TRUE(mentions(warnings, "skin.png"));  // not beside the model
+    std::vector<std::string> warnings;
+    const std::vector<rvconvert::ImageFile> images =
+        rvconvert::TextureExporter::prepare(*scene, model, dir / "model.glb", "Model", warnings);
+    // "PNG!" does not decode and skin.png is not beside the model: both
+    // surfaces are drawn in their colour (the test materials give none: white).
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(images[0].name, "Model_colour_ffffff.png");
+    EXPECT_EQ(model.mesh.surfaces[0].texture, "Model_colour_ffffff.png");
+    EXPECT_EQ(model.mesh.surfaces[1].texture, "Model_colour_ffffff.png");
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_TRUE(mentions(warnings, "skin.png"));
+    EXPECT_TRUE(mentions(warnings, "embedded image 0 (Model_0.png) does not decode"));
 }
 
 TEST(SceneConverterSurfaces, RawEmbeddedTexelsBecomeATopDownTga) {
@@ -610,8 +642,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "weighs vertex 999"},
         BrokenCase{"NaNPosition", [](aiScene& s) { s.mMeshes[0]->mVertices[2].y = std::nanf(""); },
                    "vertex position that is not finite"},
-        BrokenCase{"InfiniteWeight", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mWeights[0].mWeight = INFINITY; },
-                   "weight that is not finite"},
         BrokenCase{"NodePlacesAMissingMesh", [](aiScene& s) { s.mRootNode->mChildren[0]->mMeshes[1] = 7; },
                    "places mesh 7 of 2"},
         BrokenCase{"BoneWithoutNode", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mName = aiString("ghost"); },

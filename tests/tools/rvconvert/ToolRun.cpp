@@ -8,6 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ImageCodec.h"
+#include "TextureExporter.h"
+
 ToolResult runConverter(const std::vector<std::string>& args, const std::string& workDir) {
     return runProgram(RVCONVERT_PATH, args, workDir);
 }
@@ -61,4 +64,15 @@ std::string readText(const std::string& path) {
 void writeText(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+std::string pngImage(unsigned char r, unsigned char g, unsigned char b) {
+    const std::vector<std::uint8_t> bytes = rvconvert::ImageCodec::solidPng(r, g, b, 2, 2);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string tgaImage(unsigned char r, unsigned char g, unsigned char b) {
+    const aiTexel texels[4] = {{b, g, r, 255}, {b, g, r, 255}, {b, g, r, 255}, {b, g, r, 255}};
+    const std::vector<std::uint8_t> bytes = rvconvert::TextureExporter::encodeTga(texels, 2, 2);
+    return std::string(bytes.begin(), bytes.end());
 }

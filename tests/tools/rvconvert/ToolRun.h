@@ -27,5 +27,8 @@ std::vector<std::string> linesOf(const std::string& text);
 bool fileExists(const std::string& path);
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);
+// The bytes of a small image of one colour that decodes: PNG, or TGA.
+std::string pngImage(unsigned char r, unsigned char g, unsigned char b);
+std::string tgaImage(unsigned char r, unsigned char g, unsigned char b);
 
 #endif

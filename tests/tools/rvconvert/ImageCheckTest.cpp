@@ -1,0 +1,207 @@
+// The checks that keep broken images and broken glTF structure out: every
+// image decodes before it is written, and a JSON error is named with its line.
+
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <functional>
+
+#include <jpeglib.h>
+
+#include "GltfCheck.h"
+#include "ImageCodec.h"
+#include "JsonValue.h"
+#include "TextureExporter.h"
+#include "ToolRun.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes jpeg(unsigned width, unsigned height) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr error;
+    info.err = jpeg_std_error(&error);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = width, info.image_height = height, info.input_components = 3, info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<unsigned char> row(width * 3, 128);
+    while (info.next_scanline < height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes bytes(out, out + size);
+    jpeg_destroy_compress(&info);
+    std::free(out);
+    return bytes;
+}
+
+Bytes tga() { return bytesOf(tgaImage(1, 2, 3)); }
+
+// A 2 x 2, 24-bit BMP.
+Bytes bmp() {
+    Bytes b = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0};
+    b.resize(54, 0);
+    b.resize(54 + 2 * 8, 200);  // two rows of 6 bytes padded to 8
+    return b;
+}
+
+Bytes cut(Bytes b, std::size_t keep) {
+    b.resize(std::min(keep, b.size()));
+    return b;
+}
+
+Bytes flipped(Bytes b, std::size_t at) {
+    b.at(at) ^= 0x5A;
+    return b;
+}
+
+// A run-length TGA whose one packet says 4 pixels of (1, 2, 3); the count
+// byte makes it cover more than there are.
+Bytes rleTga(unsigned char packet) {
+    Bytes b = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 24, 0x20};
+    for (unsigned char v : {packet, std::uint8_t(3), std::uint8_t(2), std::uint8_t(1)}) b.push_back(v);
+    return b;
+}
+
+struct ImageCase {
+    const char* name;
+    std::function<Bytes()> bytes;
+    const char* fileName;
+    bool decodes;
+    const char* reason;  // the start of the reason when it does not
+};
+
+class ImageCodecCheck : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(ImageCodecCheck, DecodesTheWholeImageOrSaysWhy) {
+    const ImageCase& c = GetParam();
+    std::string reason;
+    unsigned width = 0, height = 0;
+    EXPECT_EQ(rvconvert::ImageCodec::check(c.bytes(), c.fileName, reason, &width, &height), c.decodes) << reason;
+    if (c.decodes) {
+        EXPECT_GT(width, 0u);
+        EXPECT_GT(height, 0u);
+    } else {
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageCodecCheck,
+    testing::Values(
+        ImageCase{"Png", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.png", true, ""},
+        ImageCase{"PngNamedJpg", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.jpg", true, ""},
+        ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, "PNG: "},
+        ImageCase{"PngDamagedHeader", [] { return flipped(rvconvert::ImageCodec::solidPng(1, 2, 3), 20); }, "a.png",
+                  false, "PNG: "},
+        ImageCase{"Jpeg", [] { return jpeg(16, 8); }, "a.jpg", true, ""},
+        ImageCase{"JpegCut", [] { return cut(jpeg(64, 64), 300); }, "a.jpg", false, "JPEG: "},
+        ImageCase{"JpegSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, "a.jpg", false, "JPEG: "},
+        ImageCase{"Tga", [] { return tga(); }, "a.tga", true, ""},
+        ImageCase{"TgaByItsNameOnly", [] { return tga(); }, "a.png", false, "not a PNG, JPEG, TGA or BMP image"},
+        ImageCase{"TgaCut", [] { return cut(tga(), 20); }, "a.TGA", false, "TGA: the file ends"},
+        ImageCase{"TgaRunLength", [] { return rleTga(0x80 | 3); }, "a.tga", true, ""},
+        ImageCase{"TgaRunPastTheEnd", [] { return rleTga(0x80 | 9); }, "a.tga", false, "TGA: a run goes past"},
+        ImageCase{"TgaUnknownType", [] { Bytes b = tga(); b[2] = 7; return b; }, "a.tga", false, "TGA: image type 7"},
+        ImageCase{"Bmp", [] { return bmp(); }, "a.bmp", true, ""},
+        ImageCase{"BmpCut", [] { return cut(bmp(), 60); }, "a.bmp", false, "BMP: the file ends"},
+        ImageCase{"BmpCompressed", [] { Bytes b = bmp(); b[30] = 1; return b; }, "a.bmp", false, "BMP: compressed"},
+        ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "the image is empty"},
+        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "not a PNG, JPEG, TGA or BMP"}),
+    [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
+
+TEST(ImageCodec, TheColourImageHoldsItsColour) {
+    const Bytes png = rvconvert::ImageCodec::solidPng(255, 128, 0);
+    std::string reason;
+    unsigned width = 0, height = 0;
+    ASSERT_TRUE(rvconvert::ImageCodec::check(png, "c.png", reason, &width, &height)) << reason;
+    EXPECT_EQ(width, 4u);
+    EXPECT_EQ(height, 4u);
+    EXPECT_EQ(rvconvert::TextureExporter::colourImageName("Hero man", {255, 128, 0}), "Hero_man_colour_ff8000.png");
+}
+
+struct JsonCase {
+    const char* name;
+    const char* text;
+    const char* error;  // "" when it reads
+};
+
+class JsonSyntax : public testing::TestWithParam<JsonCase> {};
+
+TEST_P(JsonSyntax, ErrorsNameTheirLine) {
+    rvconvert::JsonValue value;
+    std::string error;
+    const bool ok = rvconvert::JsonValue::parse(GetParam().text, value, error);
+    EXPECT_EQ(error, GetParam().error);
+    EXPECT_EQ(ok, std::string(GetParam().error).empty());
+    if (ok) {  // written back, it reads the same
+        rvconvert::JsonValue again;
+        ASSERT_TRUE(rvconvert::JsonValue::parse(value.write(), again, error)) << error;
+        EXPECT_EQ(again.write(), value.write());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, JsonSyntax,
+    testing::Values(
+        JsonCase{"Good", "{\"a\": [1, -2.5e3, true, false, null, \"x\\\"y\\u00e9\"], \"b\": {}}", ""},
+        JsonCase{"TrailingComma", "{\n\"a\": [1,\n2,\n]\n}", "line 4: a comma before ']'"},
+        JsonCase{"MissingComma", "{\"a\": 1\n \"b\": 2}", "line 2: expected ',' or '}' in an object, found '\"b'"},
+        JsonCase{"NaN", "[\n1,\nNaN]", "line 3: 'NaN' is not a JSON number (JSON has no NaN or Infinity)"},
+        JsonCase{"MinusInfinity", "[-Infinity]", "line 1: '-Infinity' is not a JSON number (JSON has no NaN or Infinity)"},
+        JsonCase{"UnquotedName", "{\n\n  asset: 1}", "line 3: expected a member name in quotes, found 'asset'"},
+        JsonCase{"OpenString", "{\"a\": \"b}", "line 1: a string is not closed before the end of the file"},
+        JsonCase{"Cut", "{\"a\": [1, 2", "line 1: expected ',' or ']' in an array, found the end of the file"},
+        JsonCase{"Comment", "{} // done", "line 1: text after the end of the document"},
+        JsonCase{"LeadingZero", "[01]", "line 1: expected ',' or ']' in an array, found '1'"},
+        JsonCase{"BadEscape", "[\"\\x\"]", "line 1: '\\x' is not a JSON escape"},
+        JsonCase{"Empty", "", "line 1: the file ends where a value should be"}),
+    [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
+
+TEST(JsonSyntax, DeepNestingIsAnErrorNotACrash) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    rvconvert::JsonValue value;
+    std::string error;
+    EXPECT_FALSE(rvconvert::JsonValue::parse(deep, value, error));
+    EXPECT_EQ(error, "line 1: nested more than 512 levels deep");
+}
+
+TEST(GltfCheck, SkinsWithoutBindMatricesGetIdentityOnesAndOthersAreLeftAlone) {
+    const std::string text = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0,1]},{"joints":[1],"inverseBindMatrices":0}],
+        "accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"MAT4"}],
+        "bufferViews":[{"buffer":0,"byteLength":64}],"buffers":[{"byteLength":64,"uri":"b.bin"}]})";
+    std::string error;
+    std::vector<std::uint8_t> fixed;
+    ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(text), error, fixed)) << error;
+    rvconvert::JsonValue doc;
+    ASSERT_TRUE(rvconvert::JsonValue::parse(std::string(fixed.begin(), fixed.end()), doc, error)) << error;
+    const auto& skins = doc.member("skins")->items();
+    EXPECT_EQ(skins[0].member("inverseBindMatrices")->text(), "1");
+    EXPECT_EQ(skins[1].member("inverseBindMatrices")->text(), "0");
+    const rvconvert::JsonValue& accessor = doc.member("accessors")->items().at(1);
+    EXPECT_EQ(accessor.member("count")->text(), "2");
+    EXPECT_EQ(accessor.member("type")->text(), "MAT4");
+    const rvconvert::JsonValue& view = doc.member("bufferViews")->items().at(accessor.member("bufferView")->text() == "1" ? 1 : 0);
+    EXPECT_EQ(view.member("buffer")->text(), "1");
+    EXPECT_EQ(view.member("byteLength")->text(), "128");
+    // Two identity matrices: 1 0 0 0 / 0 1 0 0 / ... as little-endian floats.
+    const std::string uri = doc.member("buffers")->items().at(1).member("uri")->text();
+    EXPECT_EQ(uri.substr(0, 37), "data:application/octet-stream;base64,");
+    EXPECT_EQ(uri.substr(37, 24), "AACAPwAAAAAAAAAAAAAAAAAA");
+
+    // A file that needs nothing is imported as it is.
+    const std::string plain = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0],"inverseBindMatrices":0}]})";
+    ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(plain), error, fixed)) << error;
+    EXPECT_TRUE(fixed.empty());
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "GltfCheck.h"
+
+#include <cstring>
+
+#include "JsonValue.h"
+
+namespace rvconvert {
+
+namespace {
+
+constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
+constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
+constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
+
+std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::string base64(const std::vector<std::uint8_t>& bytes) {
+    static const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::uint32_t n = (bytes[i] << 16) | (i + 1 < bytes.size() ? bytes[i + 1] << 8 : 0) |
+                                (i + 2 < bytes.size() ? bytes[i + 2] : 0);
+        out += digits[(n >> 18) & 63];
+        out += digits[(n >> 12) & 63];
+        out += i + 1 < bytes.size() ? digits[(n >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? digits[n & 63] : '=';
+    }
+    return out;
+}
+
+JsonValue& arrayMember(JsonValue& object, const std::string& key) {
+    JsonValue* found = object.member(key);
+    if (!found || found->type() != JsonValue::Type::Array) {
+        object.set(key, JsonValue::array());
+        found = object.member(key);
+    }
+    return *found;
+}
+
+// Gives every skin without inverse bind matrices an accessor of identity
+// matrices, one per joint, in a buffer of its own. True when it changed any.
+bool addIdentityBindMatrices(JsonValue& document) {
+    JsonValue* skins = document.member("skins");
+    if (document.type() != JsonValue::Type::Object || !skins || skins->type() != JsonValue::Type::Array) return false;
+    bool changed = false;
+    for (JsonValue& skin : skins->items()) {
+        if (skin.type() != JsonValue::Type::Object || skin.member("inverseBindMatrices")) continue;
+        const JsonValue* joints = skin.member("joints");
+        if (!joints || joints->type() != JsonValue::Type::Array || joints->items().empty()) continue;
+        const std::size_t count = joints->items().size();
+        std::vector<std::uint8_t> data;
+        data.reserve(count * 64);
+        for (std::size_t j = 0; j < count; ++j)
+            for (int k = 0; k < 16; ++k) {
+                const float value = k % 5 == 0 ? 1.0f : 0.0f;
+                std::uint32_t bits;
+                std::memcpy(&bits, &value, 4);
+                putU32(data, bits);
+            }
+        JsonValue& buffers = arrayMember(document, "buffers");
+        JsonValue& views = arrayMember(document, "bufferViews");
+        JsonValue& accessors = arrayMember(document, "accessors");
+        JsonValue buffer = JsonValue::object();
+        buffer.set("byteLength", JsonValue::number(std::to_string(data.size())));
+        buffer.set("uri", JsonValue::string("data:application/octet-stream;base64," + base64(data)));
+        JsonValue view = JsonValue::object();
+        view.set("buffer", JsonValue::number(std::to_string(buffers.items().size())));
+        view.set("byteLength", JsonValue::number(std::to_string(data.size())));
+        JsonValue accessor = JsonValue::object();
+        accessor.set("bufferView", JsonValue::number(std::to_string(views.items().size())));
+        accessor.set("componentType", JsonValue::number("5126"));
+        accessor.set("count", JsonValue::number(std::to_string(count)));
+        accessor.set("type", JsonValue::string("MAT4"));
+        skin.set("inverseBindMatrices", JsonValue::number(std::to_string(accessors.items().size())));
+        buffers.items().push_back(std::move(buffer));
+        views.items().push_back(std::move(view));
+        accessors.items().push_back(std::move(accessor));
+        changed = true;
+    }
+    return changed;
+}
+
+bool checkJson(const std::string& text, const std::string& where, std::string& error, JsonValue& document) {
+    std::string reason;
+    std::string body = text;
+    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);  // a byte order mark, which some tools write
+    if (JsonValue::parse(body, document, reason)) return true;
+    error = "JSON syntax error" + where + ", " + reason;
+    return false;
+}
+
+}  // namespace
+
+bool GltfCheck::isGltf(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    auto endsWith = [&](const char* ext) {
+        const std::size_t n = std::strlen(ext);
+        if (path.size() < n) return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ext[i]) return false;
+        return true;
+    };
+    return endsWith(".gltf") || endsWith(".glb") || (bytes.size() >= 4 && u32(bytes, 0) == kGlbMagic);
+}
+
+bool GltfCheck::check(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
+    fixed.clear();
+    JsonValue document;
+    if (bytes.size() < 4 || u32(bytes, 0) != kGlbMagic) {
+        if (!checkJson(std::string(bytes.begin(), bytes.end()), "", error, document)) return false;
+        if (addIdentityBindMatrices(document)) {
+            const std::string text = document.write();
+            fixed.assign(text.begin(), text.end());
+        }
+        return true;
+    }
+
+    // GLB: a 12-byte header (magic, version, length), then chunks of
+    // (length, type, data): JSON first, then an optional binary one.
+    if (bytes.size() < 12) {
+        error = "the GLB file is " + std::to_string(bytes.size()) + " bytes, shorter than its 12-byte header";
+        return false;
+    }
+    if (u32(bytes, 4) != 2) {
+        error = "GLB version " + std::to_string(u32(bytes, 4)) + "; only glTF 2.0 is read";
+        return false;
+    }
+    if (u32(bytes, 8) != bytes.size()) {
+        error = "the GLB header gives a length of " + std::to_string(u32(bytes, 8)) + " bytes, but the file has " +
+                std::to_string(bytes.size());
+        return false;
+    }
+    std::size_t at = 12;
+    std::size_t jsonStart = 0, jsonLength = 0;
+    for (unsigned chunk = 0; at < bytes.size(); ++chunk) {
+        if (bytes.size() - at < 8) {
+            error = "GLB chunk " + std::to_string(chunk) + " at byte " + std::to_string(at) +
+                    ": its 8-byte header is cut short";
+            return false;
+        }
+        const std::uint32_t length = u32(bytes, at), type = u32(bytes, at + 4);
+        const std::string name = type == kJsonChunk ? " (JSON)" : type == kBinChunk ? " (BIN)" : "";
+        const std::size_t left = bytes.size() - at - 8;
+        if (length > left) {
+            error = "GLB chunk " + std::to_string(chunk) + name + " at byte " + std::to_string(at) + " gives a length of " +
+                    std::to_string(length) + " bytes, but only " + std::to_string(left) + " follow";
+            return false;
+        }
+        if (chunk == 0) {
+            if (type != kJsonChunk) {
+                error = "GLB chunk 0 is not the JSON chunk";
+                return false;
+            }
+            jsonStart = at + 8, jsonLength = length;
+            std::string json(bytes.begin() + jsonStart, bytes.begin() + jsonStart + jsonLength);
+            while (!json.empty() && json.back() == '\0') json.pop_back();  // padding that some exporters write
+            if (!checkJson(json, " in the GLB's JSON chunk", error, document)) {
+                if (error.find("text after the end of the document") != std::string::npos)
+                    error = "GLB chunk 0 (JSON) gives a length of " + std::to_string(length) +
+                            " bytes, more than its JSON text";
+                return false;
+            }
+        }
+        at += 8 + length;
+    }
+    if (jsonLength == 0 && jsonStart == 0) {
+        error = "the GLB file has no JSON chunk";
+        return false;
+    }
+    if (addIdentityBindMatrices(document)) {
+        std::string text = document.write();
+        while (text.size() % 4) text += ' ';
+        fixed.assign(bytes.begin(), bytes.begin() + 12);
+        putU32(fixed, static_cast<std::uint32_t>(text.size()));
+        putU32(fixed, kJsonChunk);
+        fixed.insert(fixed.end(), text.begin(), text.end());
+        fixed.insert(fixed.end(), bytes.begin() + jsonStart + jsonLength, bytes.end());
+        const std::uint32_t total = static_cast<std::uint32_t>(fixed.size());
+        for (int i = 0; i < 4; ++i) fixed[8 + i] = static_cast<std::uint8_t>(total >> (8 * i));
+    }
+    return true;
+}
+
+}  // namespace rvconvert
