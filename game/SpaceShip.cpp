@@ -6,6 +6,7 @@
 #include "Input.h"
 #include "SuperModel.h"
 #include "Texture.h"
+#include "TexturedQuads.h"
 #include "World.h"
 
 namespace {
@@ -239,20 +240,13 @@ void SpaceShip::draw() {
     glPushMatrix();
     glTranslatef(wx, 0, wz);  // the beam stands on the ground under the ship
     glDisable(GL_CULL_FACE);
-    static const float kSides[3][4][3] = {
-        {{1, -0.5f, 1}, {1, -0.5f, -1}, {0.5f, 4, -0.5f}, {0.5f, 4, 0.5f}},      // +X
-        {{-1, -0.5f, -1}, {-1, -0.5f, 1}, {-0.5f, 4, 0.5f}, {-0.5f, 4, -0.5f}},  // −X
-        {{-1, -0.5f, 1}, {1, -0.5f, 1}, {0.5f, 4, 0.5f}, {-0.5f, 4, 0.5f}},      // +Z
-    };
-    static const float kTex[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    for (const auto& side : kSides) {
-        glBegin(GL_QUADS);
-        for (int k = 0; k < 4; ++k) {
-            glTexCoord2f(kTex[k][0], kTex[k][1]);
-            glVertex3f(side[k][0], side[k][1], side[k][2]);
-        }
-        glEnd();
-    }
+    // Three sides of a frustum, each with the whole image from bottom to top.
+    static const TexturedQuads kSides({
+        {0, 0, 1, -0.5f, 1}, {1, 0, 1, -0.5f, -1}, {1, 1, 0.5f, 4, -0.5f}, {0, 1, 0.5f, 4, 0.5f},        // +X
+        {0, 0, -1, -0.5f, -1}, {1, 0, -1, -0.5f, 1}, {1, 1, -0.5f, 4, 0.5f}, {0, 1, -0.5f, 4, -0.5f},    // −X
+        {0, 0, -1, -0.5f, 1}, {1, 0, 1, -0.5f, 1}, {1, 1, 0.5f, 4, 0.5f}, {0, 1, -0.5f, 4, 0.5f},        // +Z
+    });
+    kSides.draw();
     glEnable(GL_CULL_FACE);
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);

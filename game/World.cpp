@@ -9,6 +9,7 @@
 #include "HudInGame.h"
 #include "SuperModel.h"
 #include "Texture.h"
+#include "TexturedQuads.h"
 
 namespace {
 // The first joystick, opened at the first set-up that finds one and reused
@@ -137,16 +138,12 @@ void World::updatePlayersMovement() {
 void World::draw() {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, _spaceTexture[0]);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0);
-    glVertex3f(-100, -100, -50);
-    glTexCoord2f(10, 0);
-    glVertex3f(100, -100, -50);
-    glTexCoord2f(10, 20);
-    glVertex3f(100, 100, -50);
-    glTexCoord2f(0, 20);
-    glVertex3f(-100, 100, -50);
-    glEnd();
+    // The image repeats 10 times across and 20 times up, in the plane z = -50.
+    static const TexturedQuads kBackdrop({{0, 0, -100, -100, -50},
+                                          {10, 0, 100, -100, -50},
+                                          {10, 20, 100, 100, -50},
+                                          {0, 20, -100, 100, -50}});
+    kBackdrop.draw();
 
     glDisable(GL_CULL_FACE);
     if (_mesh) _mesh->draw();

@@ -1,16 +1,23 @@
 // Models drawn through real OpenGL: positions caught in a feedback buffer,
 // textures read back as pixels, texture binds counted at the GL entry point.
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include <GL/glu.h>
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
 #include "GlWindowFixture.h"
 #include "ImageFiles.h"
+#include "ImmediateDrawing.h"
 #include "RvFormat.h"
 #include "ScratchDir.h"
 #include "SuperModel.h"
@@ -295,4 +302,115 @@ TEST_F(SuperModelTest, OneTextureBindPerSurface) {
     EXPECT_EQ(g_bound[3], g_bound[1]);
     EXPECT_EQ(g_bound[4], 0u);
     EXPECT_EQ(g_bound[5], g_bound[0]);
+}
+
+namespace {
+
+// The game's own models, drawn under the game's lighting, camera and
+// projection, from arrays and as the polygons they used to be sent as.
+class GameModelPictures : public GlWindowFixture {
+protected:
+    void SetUp() override {
+        GlWindowFixture::SetUp();
+        ASSERT_EQ(chdir(VELMORAK_ASSET_DIR), 0) << VELMORAK_ASSET_DIR;
+        glEnable(GL_DEPTH_TEST);
+        glEnable(GL_CULL_FACE);
+        glEnable(GL_NORMALIZE);
+        glEnable(GL_COLOR_MATERIAL);
+        const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
+        const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+        const GLfloat overhead[] = {0.0f, 0.0f, 1.0f, 0.0f};
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0, GL_POSITION, overhead);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_LIGHTING);
+        glShadeModel(GL_SMOOTH);
+        glEnable(GL_POLYGON_SMOOTH);
+        glMatrixMode(GL_PROJECTION);
+        gluPerspective(45.0, 1024.0 / 768.0, 1.0, 2500.0);
+        glMatrixMode(GL_MODELVIEW);
+        gluLookAt(0, 8, 13, 0, 0, 2, 0, 1, 0);
+    }
+    void TearDown() override {
+        glShadeModel(GL_SMOOTH);
+        ASSERT_EQ(chdir(_previous.c_str()), 0);
+    }
+
+    struct Picture {
+        std::vector<unsigned char> pixels;
+        GLfloat normal[4];
+        GLfloat texCoord[4];
+    };
+
+    // One frame of the model alone, and what it left current.
+    static Picture frame(const std::function<void()>& draw) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glNormal3f(0.25f, -0.5f, 0.75f);
+        glTexCoord2f(-3.0f, 7.0f);
+        draw();
+        Picture p;
+        p.pixels = glwindow::readFrame();
+        glGetFloatv(GL_CURRENT_NORMAL, p.normal);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, p.texCoord);
+        return p;
+    }
+
+    static void expectSamePicture(SuperModel& model, const char* what) {
+        SCOPED_TRACE(what);
+        const Picture arrays = frame([&] { model.draw(); });
+        const Picture polygons = frame([&] { immediate::drawModel(model); });
+        EXPECT_EQ(glwindow::differingPixels(arrays.pixels, polygons.pixels), 0);
+        // The model must show, or the comparison proves nothing.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        EXPECT_GT(glwindow::differingPixels(arrays.pixels, glwindow::readFrame()), 5000);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(arrays.normal[i], polygons.normal[i]) << "normal " << i;
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(arrays.texCoord[i], polygons.texCoord[i]) << "texture " << i;
+    }
+
+    std::string _previous = std::filesystem::current_path().string();
+    UserFunctionTexture _textures;
+};
+
+}  // namespace
+
+TEST_F(GameModelPictures, StaticModelsMatchTheirPolygons) {
+    SuperModel arena(rv::STATIC, &_textures);
+    arena.AddMesh("mesh/IceCreamWorld.rvm");
+    glDisable(GL_CULL_FACE);  // as the world draws it
+    expectSamePicture(arena, "arena");
+    glEnable(GL_CULL_FACE);
+
+    SuperModel ship(rv::STATIC, &_textures);
+    ship.AddMesh("mesh/SpaceShip.rvm");
+    glPushMatrix();
+    glTranslatef(0.5f, 2.5f, 5.0f);
+    glRotatef(-35.0f, 1, 0, 0);
+    glScalef(2.5f, 2.5f, 2.5f);
+    expectSamePicture(ship, "saucer");
+    glPopMatrix();
+}
+
+TEST_F(GameModelPictures, BlendedPosesMatchTheirPolygons) {
+    struct Case {
+        const char* animation;
+        float clock;  // keyframes played before the picture, fraction included
+    };
+    const Case cases[] = {{"mesh/Duke_Still.rva", 0.0f},  {"mesh/Duke_Walk.rva", 1.37f},
+                          {"mesh/Duke_Walk.rva", 5.81f},  {"mesh/Duke_Dance.rva", 3.5f},
+                          {"mesh/Duke_Cry.rva", 2.93f}};
+    for (const Case& c : cases) {
+        SuperModel duke(rv::DEFORMABLE, &_textures);
+        const unsigned int a = duke.AddAnim(c.animation, 0);
+        for (unsigned int b = 0; b < duke.getNumBones(); ++b) duke.Bind(b, a);
+        duke.AddMesh("mesh/Duke.rvm");
+        // One keyframe boundary per update at most.
+        for (float left = c.clock; left > 0.0f; left -= 0.9f) duke.Update(std::min(left, 0.9f) / 15.0f);
+        glPushMatrix();
+        glTranslatef(0.0f, 1.0f, 6.0f);
+        glRotatef(200.0f, 0, 1, 0);
+        glScalef(3.0f, 3.0f, 3.0f);
+        expectSamePicture(duke, (std::string(c.animation) + " at " + std::to_string(c.clock)).c_str());
+        glPopMatrix();
+    }
 }

@@ -1,5 +1,6 @@
 #include "GlWindowFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace glwindow {
@@ -60,6 +61,24 @@ Rgb readPixel(int x, int y) {
     glFinish();
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return Rgb{rgba[0], rgba[1], rgba[2]};
+}
+
+std::vector<unsigned char> readFrame() {
+    std::vector<unsigned char> rgb(1024 * 768 * 3);
+    glFinish();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1024, 768, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    return rgb;
+}
+
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) {
+    if (a.size() != b.size()) return static_cast<int>(std::max(a.size(), b.size()) / 3);
+    int differing = 0;
+    for (std::size_t i = 0; i + 2 < a.size(); i += 3) {
+        if (a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2]) ++differing;
+    }
+    return differing;
 }
 
 std::vector<std::vector<FeedbackVertex>> capturePolygons(void (*draw)(void*), void* context) {

@@ -28,6 +28,12 @@ struct Rgb {
 };
 Rgb readPixel(int x, int y);
 
+// The whole 1024 x 768 back buffer as RGB bytes, bottom row first.
+std::vector<unsigned char> readFrame();
+
+// Pixels at which two frames of readFrame() differ in any channel.
+int differingPixels(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b);
+
 // One vertex caught in an OpenGL feedback buffer (GL_3D_COLOR_TEXTURE):
 // window coordinates, colour and texture coordinates.
 struct FeedbackVertex {

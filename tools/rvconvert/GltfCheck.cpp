@@ -1,6 +1,8 @@
 #include "GltfCheck.h"
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 
 #include "JsonValue.h"
 
@@ -97,7 +99,7 @@ bool checkJson(const std::string& text, const std::string& where, std::string& e
 
 }  // namespace
 
-bool GltfCheck::isGltf(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+bool GltfCheck::isGltf(const std::string& path) {
     auto endsWith = [&](const char* ext) {
         const std::size_t n = std::strlen(ext);
         if (path.size() < n) return false;
@@ -105,59 +107,59 @@ bool GltfCheck::isGltf(const std::string& path, const std::vector<std::uint8_t>&
             if (std::tolower(static_cast<unsigned char>(path[path.size() - n + i])) != ext[i]) return false;
         return true;
     };
-    return endsWith(".gltf") || endsWith(".glb") || (bytes.size() >= 4 && u32(bytes, 0) == kGlbMagic);
+    if (endsWith(".gltf") || endsWith(".glb")) return true;
+    std::ifstream in(path, std::ios::binary);
+    char magic[4] = {};
+    return in.read(magic, 4) && std::memcmp(magic, "glTF", 4) == 0;
 }
 
-bool GltfCheck::check(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
-    fixed.clear();
-    JsonValue document;
-    if (bytes.size() < 4 || u32(bytes, 0) != kGlbMagic) {
-        if (!checkJson(std::string(bytes.begin(), bytes.end()), "", error, document)) return false;
-        if (addIdentityBindMatrices(document)) {
-            const std::string text = document.write();
-            fixed.assign(text.begin(), text.end());
-        }
-        return true;
-    }
+namespace {
 
-    // GLB: a 12-byte header (magic, version, length), then chunks of
-    // (length, type, data): JSON first, then an optional binary one.
-    if (bytes.size() < 12) {
-        error = "the GLB file is " + std::to_string(bytes.size()) + " bytes, shorter than its 12-byte header";
+// Part of a file: size bytes from offset into out; false when they cannot be read.
+using Reader = std::function<bool(std::size_t offset, std::size_t size, std::vector<std::uint8_t>& out)>;
+
+// GLB: a 12-byte header (magic, version, length), then chunks of (length,
+// type, data): JSON first, then an optional binary one. Only the headers and
+// the JSON chunk are read, unless the file must be fixed.
+bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std::vector<std::uint8_t>& fixed) {
+    std::vector<std::uint8_t> header;
+    if (fileSize < 12 || !read(0, 12, header)) {
+        error = "the GLB file is " + std::to_string(fileSize) + " bytes, shorter than its 12-byte header";
         return false;
     }
-    if (u32(bytes, 4) != 2) {
-        error = "GLB version " + std::to_string(u32(bytes, 4)) + "; only glTF 2.0 is read";
+    if (u32(header, 4) != 2) {
+        error = "GLB version " + std::to_string(u32(header, 4)) + "; only glTF 2.0 is read";
         return false;
     }
-    if (u32(bytes, 8) != bytes.size()) {
-        error = "the GLB header gives a length of " + std::to_string(u32(bytes, 8)) + " bytes, but the file has " +
-                std::to_string(bytes.size());
+    if (u32(header, 8) != fileSize) {
+        error = "the GLB header gives a length of " + std::to_string(u32(header, 8)) + " bytes, but the file has " +
+                std::to_string(fileSize);
         return false;
     }
-    std::size_t at = 12;
-    std::size_t jsonStart = 0, jsonLength = 0;
-    for (unsigned chunk = 0; at < bytes.size(); ++chunk) {
-        if (bytes.size() - at < 8) {
+    JsonValue document;
+    std::size_t at = 12, jsonEnd = 0;
+    for (unsigned chunk = 0; at < fileSize; ++chunk) {
+        std::vector<std::uint8_t> chunkHeader;
+        if (fileSize - at < 8 || !read(at, 8, chunkHeader)) {
             error = "GLB chunk " + std::to_string(chunk) + " at byte " + std::to_string(at) +
                     ": its 8-byte header is cut short";
             return false;
         }
-        const std::uint32_t length = u32(bytes, at), type = u32(bytes, at + 4);
+        const std::uint32_t length = u32(chunkHeader, 0), type = u32(chunkHeader, 4);
         const std::string name = type == kJsonChunk ? " (JSON)" : type == kBinChunk ? " (BIN)" : "";
-        const std::size_t left = bytes.size() - at - 8;
+        const std::size_t left = fileSize - at - 8;
         if (length > left) {
             error = "GLB chunk " + std::to_string(chunk) + name + " at byte " + std::to_string(at) + " gives a length of " +
                     std::to_string(length) + " bytes, but only " + std::to_string(left) + " follow";
             return false;
         }
         if (chunk == 0) {
-            if (type != kJsonChunk) {
+            std::vector<std::uint8_t> bytes;
+            if (type != kJsonChunk || !read(at + 8, length, bytes)) {
                 error = "GLB chunk 0 is not the JSON chunk";
                 return false;
             }
-            jsonStart = at + 8, jsonLength = length;
-            std::string json(bytes.begin() + jsonStart, bytes.begin() + jsonStart + jsonLength);
+            std::string json(bytes.begin(), bytes.end());
             while (!json.empty() && json.back() == '\0') json.pop_back();  // padding that some exporters write
             if (!checkJson(json, " in the GLB's JSON chunk", error, document)) {
                 if (error.find("text after the end of the document") != std::string::npos)
@@ -165,25 +167,78 @@ bool GltfCheck::check(const std::vector<std::uint8_t>& bytes, std::string& error
                             " bytes, more than its JSON text";
                 return false;
             }
+            jsonEnd = at + 8 + length;
         }
         at += 8 + length;
     }
-    if (jsonLength == 0 && jsonStart == 0) {
+    if (jsonEnd == 0) {
         error = "the GLB file has no JSON chunk";
         return false;
     }
     if (addIdentityBindMatrices(document)) {
         std::string text = document.write();
         while (text.size() % 4) text += ' ';
-        fixed.assign(bytes.begin(), bytes.begin() + 12);
+        std::vector<std::uint8_t> rest;
+        if (!read(jsonEnd, fileSize - jsonEnd, rest)) {
+            error = "cannot read the GLB file's binary chunk";
+            return false;
+        }
+        fixed = header;
         putU32(fixed, static_cast<std::uint32_t>(text.size()));
         putU32(fixed, kJsonChunk);
         fixed.insert(fixed.end(), text.begin(), text.end());
-        fixed.insert(fixed.end(), bytes.begin() + jsonStart + jsonLength, bytes.end());
+        fixed.insert(fixed.end(), rest.begin(), rest.end());
         const std::uint32_t total = static_cast<std::uint32_t>(fixed.size());
         for (int i = 0; i < 4; ++i) fixed[8 + i] = static_cast<std::uint8_t>(total >> (8 * i));
     }
     return true;
+}
+
+bool checkText(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
+    JsonValue document;
+    if (!checkJson(std::string(bytes.begin(), bytes.end()), "", error, document)) return false;
+    if (addIdentityBindMatrices(document)) {
+        const std::string text = document.write();
+        fixed.assign(text.begin(), text.end());
+    }
+    return true;
+}
+
+}  // namespace
+
+bool GltfCheck::check(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
+    fixed.clear();
+    if (bytes.size() < 4 || u32(bytes, 0) != kGlbMagic) return checkText(bytes, error, fixed);
+    return checkGlb(bytes.size(), [&bytes](std::size_t offset, std::size_t size, std::vector<std::uint8_t>& out) {
+        out.assign(bytes.begin() + offset, bytes.begin() + offset + size);
+        return true;
+    }, error, fixed);
+}
+
+bool GltfCheck::checkFile(const std::string& path, std::string& error, std::vector<std::uint8_t>& fixed) {
+    fixed.clear();
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff end = in.tellg();
+    if (!in || end < 0) {
+        error = "cannot read the file";
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(end);
+    const Reader read = [&in](std::size_t offset, std::size_t count, std::vector<std::uint8_t>& out) {
+        out.resize(count);
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count)));
+    };
+    std::vector<std::uint8_t> magic;
+    if (size >= 4 && read(0, 4, magic) && u32(magic, 0) == kGlbMagic) return checkGlb(size, read, error, fixed);
+    std::vector<std::uint8_t> bytes;
+    if (!read(0, size, bytes)) {
+        error = "cannot read the file";
+        return false;
+    }
+    return checkText(bytes, error, fixed);
 }
 
 }  // namespace rvconvert

@@ -18,11 +18,14 @@ class GltfCheck {
 public:
     // Whether a file is glTF: its name ends in ".gltf" or ".glb", or it
     // begins with the GLB signature.
-    static bool isGltf(const std::string& path, const std::vector<std::uint8_t>& bytes);
+    static bool isGltf(const std::string& path);
 
     // False with one line in error when the file is broken. When it must be
     // changed to import, fixed holds the whole changed file (else it is empty).
     static bool check(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed);
+    // The same for a file; of a GLB file only the headers and the JSON
+    // chunk are read, unless it must be fixed.
+    static bool checkFile(const std::string& path, std::string& error, std::vector<std::uint8_t>& fixed);
 };
 
 }  // namespace rvconvert

@@ -1,9 +1,8 @@
 #include "ModelImporter.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -61,14 +60,9 @@ unsigned ModelImporter::postProcessing(const std::string& path) {
 
 const aiScene* ModelImporter::read(Assimp::Importer& importer, const std::string& path, std::string& error) {
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    std::vector<std::uint8_t> bytes;
-    {
-        std::ifstream in(path, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    if (GltfCheck::isGltf(path, bytes)) {
+    if (GltfCheck::isGltf(path)) {
         std::vector<std::uint8_t> fixed;
-        if (!GltfCheck::check(bytes, error, fixed)) return nullptr;
+        if (!GltfCheck::checkFile(path, error, fixed)) return nullptr;
         if (!fixed.empty()) importer.SetIOHandler(new OverlayIOSystem(path, std::move(fixed)));
     }
     const aiScene* scene = importer.ReadFile(path, postProcessing(path));

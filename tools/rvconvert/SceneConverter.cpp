@@ -253,19 +253,31 @@ struct Instance {
     int node;  // flat index
 };
 
+// A vertex's few weights, kept in place: a model has hundreds of thousands.
+template <class Entry>
+struct WeightList {
+    Entry entries[kMaxWeightsPerVertex];
+    unsigned count = 0;
+
+    bool empty() const { return count == 0; }
+    void push_back(const Entry& entry) { entries[count++] = entry; }  // at most kMaxWeightsPerVertex
+    const Entry* begin() const { return entries; }
+    const Entry* end() const { return entries + count; }
+};
+
 // A vertex's weights before the bones are numbered: by skeleton node.
 struct NodeWeight {
     int node;
     float weight;
 };
-using NodeWeights = std::vector<NodeWeight>;
+using NodeWeights = WeightList<NodeWeight>;
 
 // A vertex's weights by bone index, as the mesh stores them.
 struct BoneWeight {
     unsigned bone;
     float weight;
 };
-using BoneWeights = std::vector<BoneWeight>;
+using BoneWeights = WeightList<BoneWeight>;
 
 // What the steps of one conversion share.
 struct Conversion {
@@ -508,24 +520,29 @@ void placeInGameSpace(Conversion& c) {
 
 // A vertex's weights: one entry per node (a node named by two bones of one
 // mesh has its weights added up), the four largest, summing to 1. False
-// when nothing is left to weigh it.
-bool normaliseWeights(NodeWeights& list, bool& trimmed) {
+// when nothing is left to weigh it. list is the vertex's weights as the
+// file gives them, reordered on the way.
+bool normaliseWeights(std::vector<NodeWeight>& list, NodeWeights& out, bool& trimmed) {
     std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
         return a.node != b.node ? a.node < b.node : a.weight < b.weight;
     });
-    NodeWeights merged;
+    std::size_t kept = 0;
     for (const NodeWeight& entry : list) {
-        if (!merged.empty() && merged.back().node == entry.node) merged.back().weight += entry.weight;
-        else merged.push_back(entry);
+        if (kept > 0 && list[kept - 1].node == entry.node) list[kept - 1].weight += entry.weight;
+        else list[kept++] = entry;
     }
-    list.swap(merged);
-    std::stable_sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) { return a.weight > b.weight; });
+    list.resize(kept);
+    // Largest first, ties in node order: an insertion sort, stable and
+    // without the buffer std::stable_sort takes (lists are a few entries).
+    for (std::size_t i = 1; i < list.size(); ++i)
+        for (std::size_t j = i; j > 0 && list[j - 1].weight < list[j].weight; --j) std::swap(list[j - 1], list[j]);
     trimmed = list.size() > kMaxWeightsPerVertex;
     if (trimmed) list.resize(kMaxWeightsPerVertex);
     float sum = 0;
     for (const NodeWeight& entry : list) sum += entry.weight;
+    out.count = 0;
     if (!(sum > 0) || !std::isfinite(sum)) return false;
-    for (NodeWeight& entry : list) entry.weight /= sum;
+    for (const NodeWeight& entry : list) out.push_back({entry.node, entry.weight / sum});
     return true;
 }
 
@@ -535,28 +552,44 @@ void gatherWeights(Conversion& c) {
     c.used.assign(c.tree.nodes.size(), false);
     if (!c.model.skinned) return;
     unsigned trimmed = 0, unweighted = 0, notFinite = 0;
+    std::vector<std::uint32_t> first;     // per vertex, where its weights start in given
+    std::vector<NodeWeight> given, list;  // the mesh's weights by vertex; one vertex's
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const aiMesh& mesh = *c.scene.mMeshes[c.instances[i].mesh];
-        std::vector<NodeWeights>& vertexWeights = c.weights[i];
-        vertexWeights.resize(mesh.mNumVertices);
+        // The bones list their vertices; sorted into runs by vertex.
+        first.assign(mesh.mNumVertices + 1, 0);
+        for (unsigned b = 0; b < mesh.mNumBones; ++b) {
+            const aiBone& bone = *mesh.mBones[b];
+            for (unsigned w = 0; w < bone.mNumWeights; ++w) {
+                const float weight = bone.mWeights[w].mWeight;
+                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
+                else if (weight > 0) ++first[bone.mWeights[w].mVertexId + 1];
+            }
+        }
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) first[v + 1] += first[v];
+        given.resize(first[mesh.mNumVertices]);
+        std::vector<std::uint32_t> next(first.begin(), first.end() - 1);
         for (unsigned b = 0; b < mesh.mNumBones; ++b) {
             const aiBone& bone = *mesh.mBones[b];
             const int node = c.nodeByName.at(bone.mName.C_Str());
             for (unsigned w = 0; w < bone.mNumWeights; ++w) {
                 const float weight = bone.mWeights[w].mWeight;
-                if (!std::isfinite(weight)) ++notFinite;  // counts as 0, like a weight left out
-                else if (weight > 0) vertexWeights[bone.mWeights[w].mVertexId].push_back({node, weight});
+                if (std::isfinite(weight) && weight > 0) given[next[bone.mWeights[w].mVertexId]++] = {node, weight};
             }
         }
+
+        std::vector<NodeWeights>& vertexWeights = c.weights[i];
+        vertexWeights.resize(mesh.mNumVertices);
         const int fallback = c.carrier(c.instances[i].node);
-        for (NodeWeights& list : vertexWeights) {
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+            list.assign(given.begin() + first[v], given.begin() + first[v + 1]);
             bool cut = false;
-            if (!normaliseWeights(list, cut)) {
+            if (!normaliseWeights(list, vertexWeights[v], cut)) {
                 if (mesh.mNumBones > 0) ++unweighted;
-                list.assign(1, {fallback, 1.0f});
+                vertexWeights[v].push_back({fallback, 1.0f});
             }
             trimmed += cut ? 1 : 0;
-            for (const NodeWeight& entry : list) c.used[entry.node] = true;
+            for (const NodeWeight& entry : vertexWeights[v]) c.used[entry.node] = true;
         }
     }
     if (notFinite)
@@ -674,10 +707,12 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             }
             surfWeights.push_back(std::move(boneWeights));
         }
+        surface.faces.reserve(surface.faces.size() + mesh.mNumFaces);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace& face = mesh.mFaces[f];
             if (face.mNumIndices < 3) continue;  // points and lines are not drawn
             rvformat::MeshFace out;
+            out.indices.reserve(face.mNumIndices);
             for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(first + face.mIndices[k]);
             if (mirrored) std::reverse(out.indices.begin(), out.indices.end());
             surface.faces.push_back(std::move(out));

@@ -1,5 +1,6 @@
 #include "RvFormat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -28,24 +29,42 @@ void putF32(std::vector<std::uint8_t>& out, float f) {
 }  // namespace
 
 std::vector<std::uint8_t> encodeMesh(const MeshData& mesh) {
-    std::vector<std::uint8_t> out;
-    putU16(out, rv::kMeshMark);
     const std::uint32_t n = static_cast<std::uint32_t>(mesh.influences.size());
-    putU32(out, n);
-    for (std::uint32_t bone : mesh.influences) putU32(out, bone);
-    putU32(out, static_cast<std::uint32_t>(mesh.surfaces.size()));
+    std::size_t size = rv::kMarkBytes + (2 + n) * rv::kU32Bytes;
     for (const MeshSurface& s : mesh.surfaces) {
-        putU32(out, static_cast<std::uint32_t>(s.texture.size()));
-        out.insert(out.end(), s.texture.begin(), s.texture.end());
-        putU32(out, static_cast<std::uint32_t>(s.vertices.size()));
+        size += rv::kMinSurfaceBytes + s.texture.size() + s.vertices.size() * rv::VertexRecordBytes(n);
+        for (const MeshFace& f : s.faces) size += rv::FaceRecordBytes(f.indices.size());
+    }
+    // Written in place: a large model has millions of fields.
+    std::vector<std::uint8_t> out(size);
+    std::uint8_t* at = out.data();
+    auto u32 = [&at](std::uint32_t v) {
+        at[0] = static_cast<std::uint8_t>(v & 0xFF), at[1] = static_cast<std::uint8_t>((v >> 8) & 0xFF);
+        at[2] = static_cast<std::uint8_t>((v >> 16) & 0xFF), at[3] = static_cast<std::uint8_t>(v >> 24);
+        at += 4;
+    };
+    auto f32 = [&u32](float f) {
+        std::uint32_t v;
+        std::memcpy(&v, &f, sizeof v);
+        u32(v);
+    };
+    at[0] = static_cast<std::uint8_t>(rv::kMeshMark & 0xFF), at[1] = static_cast<std::uint8_t>(rv::kMeshMark >> 8);
+    at += 2;
+    u32(n);
+    for (std::uint32_t bone : mesh.influences) u32(bone);
+    u32(static_cast<std::uint32_t>(mesh.surfaces.size()));
+    for (const MeshSurface& s : mesh.surfaces) {
+        u32(static_cast<std::uint32_t>(s.texture.size()));
+        at = std::copy(s.texture.begin(), s.texture.end(), at);
+        u32(static_cast<std::uint32_t>(s.vertices.size()));
         for (const MeshVertex& v : s.vertices) {
-            for (float f : {v.x, v.y, v.z, v.a, v.b, v.c, v.u, v.v}) putF32(out, f);
-            for (std::uint32_t k = 0; k < n; ++k) putF32(out, k < v.weights.size() ? v.weights[k] : 0.0f);
+            for (float f : {v.x, v.y, v.z, v.a, v.b, v.c, v.u, v.v}) f32(f);
+            for (std::uint32_t k = 0; k < n; ++k) f32(k < v.weights.size() ? v.weights[k] : 0.0f);
         }
-        putU32(out, static_cast<std::uint32_t>(s.faces.size()));
+        u32(static_cast<std::uint32_t>(s.faces.size()));
         for (const MeshFace& f : s.faces) {
-            putU32(out, static_cast<std::uint32_t>(f.indices.size()));
-            for (std::uint32_t i : f.indices) putU32(out, i);
+            u32(static_cast<std::uint32_t>(f.indices.size()));
+            for (std::uint32_t i : f.indices) u32(i);
         }
     }
     return out;
