@@ -1,8 +1,9 @@
 #ifndef VELMORAK_TOOLS_RVCONVERT_COMMANDLINE_H
 #define VELMORAK_TOOLS_RVCONVERT_COMMANDLINE_H
 
-// Parsing of rvconvert's command line. Options follow the usual conventions:
-// short and long forms, "--opt=value" or "--opt value", "--" ends options.
+// Parsing of rvconvert's command line, with the conventions of all the
+// model tools (OptionParser.h): short and long forms, "--opt=value" or
+// "--opt value", "--" ends options.
 
 #include <string>
 #include <vector>
@@ -24,6 +25,8 @@ public:
     static std::string helpText();
     // The --version line.
     static std::string versionText();
+    // A usage error's two lines: the error and where help is.
+    static std::string usageErrorText(const std::string& error);
 
     // "+Y" -> Axis::PosY and so on; false for anything else.
     static bool parseAxis(const std::string& text, Axis& axis);

@@ -12,11 +12,12 @@ namespace rvconvert {
 // One of the six axis directions; used for the model's up and facing axes.
 enum class Axis { PosX, NegX, PosY, NegY, PosZ, NegZ };
 
-// A clip chosen on the command line: its name in the source file and the
-// name it gets in the output file name (<mesh stem>_<target>.rva).
+// A clip chosen on the command line: its number (as --list shows it) or its
+// name in the source file, and the name it gets in the output file name
+// (<mesh stem>_<target>.rva).
 struct ClipChoice {
-    std::string source;
-    std::string target;
+    std::string source;  // all digits: the clip's number; otherwise its name
+    std::string target;  // empty: the clip's default name, as --list shows it
 };
 
 struct ConvertOptions {

@@ -352,8 +352,21 @@ std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, 
         }
         return chosen;
     }
+    // Clips are chosen by their number in --list (a source of digits only)
+    // or by name: the whole name, else the part after Blender's '|', else
+    // the name it is written under by default ("clip0" for an unnamed one).
+    std::string names;
+    for (unsigned a = 0; a < scene.mNumAnimations; ++a)
+        names += std::string(a ? ", " : "") + std::to_string(a) + " '" + scene.mAnimations[a]->mName.C_Str() + "'";
+    const std::string known = names.empty() ? std::string("the model has no clips") : "the model's clips are " + names;
     for (const ClipChoice& choice : options.clips) {
         int found = -1;
+        if (choice.source.find_first_not_of("0123456789") == std::string::npos) {
+            if (choice.source.size() <= 9 && std::stoul(choice.source) < scene.mNumAnimations)
+                found = static_cast<int>(std::stoul(choice.source));
+            else
+                fail("no clip number " + choice.source + "; " + known);
+        }
         for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a)
             if (choice.source == scene.mAnimations[a]->mName.C_Str()) found = static_cast<int>(a);
         for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a) {
@@ -361,14 +374,17 @@ std::vector<std::pair<unsigned, std::string>> chooseClips(const aiScene& scene, 
             const std::size_t bar = full.rfind('|');
             if (bar != std::string::npos && full.substr(bar + 1) == choice.source) found = static_cast<int>(a);
         }
-        if (found < 0) {
-            std::string names;
-            for (unsigned a = 0; a < scene.mNumAnimations; ++a)
-                names += std::string(a ? ", " : "") + "'" + scene.mAnimations[a]->mName.C_Str() + "'";
-            fail("no clip named '" + choice.source + "'; " +
-                 (names.empty() ? std::string("the model has no clips") : "the model's clips are " + names));
-        }
-        chosen.emplace_back(static_cast<unsigned>(found), choice.target);
+        for (unsigned a = 0; a < scene.mNumAnimations && found < 0; ++a)
+            if (choice.source == SceneConverter::defaultClipName(scene.mAnimations[a]->mName.C_Str(), a))
+                found = static_cast<int>(a);
+        if (found < 0) fail("no clip named '" + choice.source + "'; " + known);
+        const unsigned index = static_cast<unsigned>(found);
+        const std::string target = choice.target.empty()
+                                       ? SceneConverter::defaultClipName(scene.mAnimations[index]->mName.C_Str(), index)
+                                       : choice.target;
+        for (const auto& c : chosen)
+            if (c.second == target) fail("two clips would be written as '" + target + "'; give one another name");
+        chosen.emplace_back(index, target);
     }
     return chosen;
 }

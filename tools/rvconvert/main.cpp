@@ -93,14 +93,23 @@ int convertFile(const rvconvert::ConvertOptions& options) {
         } catch (const std::exception& e) {
             return failure(input, e.what());
         }
+        // Each clip with its number, by which --clip can choose it; the exit
+        // status is 1 when anything listed cannot be converted.
         std::cout << input << ": " << clips.size() << (clips.size() == 1 ? " clip" : " clips") << "\n";
-        for (const rvconvert::ClipInfo& clip : clips) {
-            std::cout << "  '" << clip.name << "'  " << std::fixed << std::setprecision(3) << clip.seconds << " s  ";
-            if (clip.keyframes >= 2) std::cout << clip.keyframes << " keyframes";
-            else std::cout << "cannot be converted";
-            std::cout << "  (writes " << rvconvert::SceneConverter::defaultClipName(clip.name, &clip - clips.data())
-                      << ")\n";
+        std::string refusedClips;
+        for (std::size_t i = 0; i < clips.size(); ++i) {
+            const rvconvert::ClipInfo& clip = clips[i];
+            std::cout << "  " << i << ": '" << clip.name << "'  " << std::fixed << std::setprecision(3) << clip.seconds
+                      << " s  ";
+            if (clip.keyframes >= 2) {
+                std::cout << clip.keyframes << " keyframes";
+            } else {
+                std::cout << "cannot be converted";
+                refusedClips += (refusedClips.empty() ? "" : ", ") + std::to_string(i);
+            }
+            std::cout << "  (writes " << rvconvert::SceneConverter::defaultClipName(clip.name, i) << ")\n";
         }
+        std::string refused;
         try {
             const rvconvert::ConvertedModel model =
                 rvconvert::SceneConverter::convert(*scene, options, withoutExtension(withoutDirectory(input)), false);
@@ -113,9 +122,13 @@ int convertFile(const rvconvert::ConvertOptions& options) {
             }
         } catch (const std::exception& e) {
             std::cout << "cannot be converted: " << e.what() << "\n";
+            refused = "the model cannot be converted: " + std::string(e.what());
         }
         std::cout << std::flush;
-        return 0;
+        if (refused.empty() && !refusedClips.empty())
+            refused = (refusedClips.find(',') == std::string::npos ? "clip " : "clips ") + refusedClips +
+                      " cannot be converted: shorter than two keyframes";
+        return refused.empty() ? 0 : failure(input, refused);
     }
 
     const std::string output =
@@ -254,8 +267,7 @@ int main(int argc, char** argv) {
             std::cout << rvconvert::CommandLine::versionText();
             return 0;
         case rvconvert::CommandLine::Action::UsageError:
-            std::cerr << kProgram << ": " << error << "\n"
-                      << "Try '" << kProgram << " --help' for more information.\n";
+            std::cerr << rvconvert::CommandLine::usageErrorText(error);
             return 2;
         case rvconvert::CommandLine::Action::Convert:
             break;

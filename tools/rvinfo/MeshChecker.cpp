@@ -23,7 +23,7 @@ struct Point {
 
 }  // namespace
 
-Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeletonBones) {
+Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeletonBones, long boneSlots) {
     Report r;
     ByteCursor in(bytes);
     r.figure("file size", std::to_string(bytes.size()) + " bytes");
@@ -64,6 +64,13 @@ Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeleto
                     r.problem("bone beyond the skeleton", "influence slot " + std::to_string(k) + " names bone " +
                                                               std::to_string(influences[k]) + " of a " +
                                                               std::to_string(skeletonBones) + "-bone skeleton");
+        if (boneSlots >= 0)
+            for (std::uint32_t k = 0; k < numInfluence; ++k)
+                if (influences[k] >= static_cast<std::uint64_t>(boneSlots))
+                    r.problem("bone beyond the game's slots",
+                              "influence slot " + std::to_string(k) + " names bone " + std::to_string(influences[k]) +
+                                  "; the game switches only bones 0 to " + std::to_string(boneSlots - 1) +
+                                  " from clip to clip");
     }
     std::uint32_t numSurfaces = 0;
     if (!in.u32(numSurfaces)) {
@@ -190,6 +197,10 @@ Report MeshChecker::inspect(const std::vector<std::uint8_t>& bytes, long skeleto
         if (unused > 0) r.note(where + ": " + std::to_string(unused) + " vertices are in no face");
     }
     r.figure("vertices", std::to_string(totalVerts));
+    if (totalVerts > kSmoothFactor * kGameCharacterVertices)
+        r.warning(std::to_string(totalVerts) + " vertices, more than " + std::to_string(kSmoothFactor) +
+                  " times the " + std::to_string(kGameCharacterVertices) +
+                  " of the game's own character: the game may not draw it smoothly");
     r.figure("faces", std::to_string(totalFaces));
     r.figure("triangles", std::to_string(totalTriangles));
     if (numInfluence > 0) r.figure("most weights on one vertex", std::to_string(maxWeights));

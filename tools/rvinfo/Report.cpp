@@ -4,6 +4,8 @@ void Report::figure(const std::string& name, const std::string& value) { _figure
 
 void Report::note(const std::string& text) { _notes.push_back(text); }
 
+void Report::warning(const std::string& text) { _warnings.push_back(text); }
+
 void Report::problem(const std::string& kind, const std::string& text) {
     if (_counts[kind]++ == 0) _kinds.push_back(kind);
     if (_kept[kind].size() < kKeptPerKind) _kept[kind].push_back(text);

@@ -2,9 +2,10 @@
 #define VELMORAK_RVINFO_REPORT_H
 
 // What an inspection found in one file: figures (facts worth printing),
-// notes (unusual but harmless) and problems (what the game's readers would
-// silently work around or get wrong). Repeats of one kind of problem are
-// counted, and only the first few are kept word for word.
+// notes (unusual but harmless), warnings (what the game reads correctly but
+// may not play well) and problems (what the game's readers would silently
+// work around or get wrong). Repeats of one kind of problem are counted,
+// and only the first few are kept word for word.
 
 #include <map>
 #include <string>
@@ -14,6 +15,7 @@ class Report {
 public:
     void figure(const std::string& name, const std::string& value);
     void note(const std::string& text);
+    void warning(const std::string& text);
     // kind groups repeats ("face index out of range"); text is one instance.
     void problem(const std::string& kind, const std::string& text);
 
@@ -24,6 +26,7 @@ public:
 
     const std::vector<std::pair<std::string, std::string>>& figures() const { return _figures; }
     const std::vector<std::string>& notes() const { return _notes; }
+    const std::vector<std::string>& warnings() const { return _warnings; }
     // The problem lines: the first few of each kind, then "... and N more".
     std::vector<std::string> problemLines() const;
 
@@ -31,6 +34,7 @@ private:
     static constexpr std::size_t kKeptPerKind = 5;
     std::vector<std::pair<std::string, std::string>> _figures;
     std::vector<std::string> _notes;
+    std::vector<std::string> _warnings;
     std::vector<std::string> _kinds;  // in order of first appearance
     std::map<std::string, std::vector<std::string>> _kept;
     std::map<std::string, std::size_t> _counts;

@@ -23,6 +23,7 @@
 #include "Anim.h"
 #include "AnimCacher.h"
 #include "Camera.h"
+#include "OptionParser.h"
 #include "Snapshot.h"
 #include "UserFunctionTexture.h"
 #include "Vector3.h"
@@ -32,24 +33,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kUsage =
-    "usage: rvview [options] MESH.rvm [ANIMATION.rva ...]\n"
-    "Shows a mesh with its animations, drawn by the game's model code.\n"
-    "\n"
-    "  --snapshot FILE.png  draw one frame, write it to FILE.png and exit\n"
-    "  --anim N             start with animation N (0 = the first given; default 0)\n"
-    "  --frame K            show keyframe K of that animation (default 1)\n"
-    "  --heading DEG        turn the model about its vertical axis (default 0: facing the viewer)\n"
-    "  --pitch DEG          look down on the model from DEG above the horizon (default 12)\n"
-    "  --game-view          use the game's fixed camera at (0, 8, 13) looking at (0, 0, 2)\n"
-    "  --scale S            draw the model S times larger (default 1)\n"
-    "  --size WxH           window size in pixels (default 640x480)\n"
-    "  --assets DIR         asset folder whose images/ holds the textures\n"
-    "                       (default: the folder above the mesh's own folder)\n"
-    "  --help               show this text\n"
-    "\n"
-    "Keys: Left/Right turn, Up/Down tilt, PageUp/PageDown zoom, Tab or 1-9 switch\n"
-    "animation, Space pause, Escape or Q quit.\n";
+const rvoptions::OptionParser& parser() {
+    static const rvoptions::OptionParser instance(
+        "rvview", "[OPTION]... MESH.rvm [ANIMATION.rva]...",
+        "Shows a mesh with its animations, drawn by the game's model code.",
+        {
+            {"snapshot", 0, "FILE.png", "draw one frame, write it to FILE.png and exit"},
+            {"anim", 0, "N", "start with animation N (default 0, the first given)"},
+            {"frame", 0, "K", "show keyframe K of that animation (default 1)"},
+            {"heading", 0, "DEG",
+             "turn the model about its vertical axis\n"
+             "(default 0: facing the viewer)"},
+            {"pitch", 0, "DEG", "look down on the model from DEG above the horizon\n(default 12)"},
+            {"game-view", 0, nullptr, "use the game's fixed camera at (0, 8, 13) looking at\n(0, 0, 2)"},
+            {"scale", 0, "S", "draw the model S times larger (default 1)"},
+            {"size", 0, "WxH", "window size in pixels (default 640x480)"},
+            {"assets", 0, "DIR",
+             "asset folder whose images/ holds the textures\n"
+             "(default: the folder above the mesh's own folder)"},
+        },
+        "Keys: Left/Right turn, Up/Down tilt, PageUp/PageDown zoom, Tab or 1-9 switch\n"
+        "animation, Space pause, Escape or Q quit.\n"
+        "\n"
+        "Exit status: 0 closed or snapshot written, 1 a file or the window failed,\n"
+        "2 the command line was wrong.\n");
+    return instance;
+}
 
 struct Options {
     std::string mesh;
@@ -61,68 +70,66 @@ struct Options {
 };
 
 int usageError(const std::string& message) {
-    std::cerr << "rvview: " << message << "\n" << kUsage;
+    std::cerr << parser().usageErrorText(message);
     return 2;
 }
 
-bool number(const std::string& text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(out);
-}
-
-bool integer(const std::string& text, int& out, int low) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || v < low || v > 1000000) return false;
+bool integer(const std::string& text, int& out, long low, long high) {
+    long v = 0;
+    if (!rvoptions::OptionParser::toInteger(text, low, high, v)) return false;
     out = static_cast<int>(v);
     return true;
 }
 
 // Returns -1 when the options are good, else the exit code.
 int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        auto value = [&](std::string& into) {
-            if (i + 1 >= argc) return false;
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (arg == "--help" || arg == "-h") {
-            std::cout << kUsage;
+    std::vector<rvoptions::Given> given;
+    std::vector<std::string> files;
+    std::string error;
+    switch (parser().parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), given, files, error)) {
+        case rvoptions::OptionParser::Outcome::Help:
+            std::cout << parser().helpText();
             return 0;
-        } else if (arg == "--game-view") {
-            o.gameView = true;
-        } else if (arg == "--snapshot" || arg == "--assets" || arg == "--anim" || arg == "--frame" ||
-                   arg == "--heading" || arg == "--pitch" || arg == "--scale" || arg == "--size") {
-            if (!value(v)) return usageError(arg + " needs a value");
-            if (arg == "--snapshot") o.snapshot = v;
-            else if (arg == "--assets") o.assets = v;
-            else if (arg == "--anim" && !integer(v, o.anim, 0)) return usageError("--anim wants a number from 0, not " + v);
-            else if (arg == "--frame" && !integer(v, o.frame, 0)) return usageError("--frame wants a number from 0, not " + v);
-            else if (arg == "--heading" && !number(v, o.heading)) return usageError("--heading wants degrees, not " + v);
-            else if (arg == "--pitch" && !number(v, o.pitch)) return usageError("--pitch wants degrees, not " + v);
-            else if (arg == "--scale" && (!number(v, o.scale) || o.scale <= 0))
-                return usageError("--scale wants a positive number, not " + v);
-            else if (arg == "--size") {
-                const auto x = v.find('x');
-                if (x == std::string::npos || !integer(v.substr(0, x), o.width, 16) || !integer(v.substr(x + 1), o.height, 16) ||
-                    o.width > 4096 || o.height > 4096)
-                    return usageError("--size wants WIDTHxHEIGHT (16 to 4096 each), not " + v);
-            }
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return usageError("unknown option " + arg);
-        } else if (o.mesh.empty()) {
-            o.mesh = arg;
-        } else {
-            o.anims.push_back(arg);
+        case rvoptions::OptionParser::Outcome::Version:
+            std::cout << parser().versionText();
+            return 0;
+        case rvoptions::OptionParser::Outcome::UsageError:
+            return usageError(error);
+        case rvoptions::OptionParser::Outcome::Run:
+            break;
+    }
+    using rvoptions::OptionParser;
+    for (const rvoptions::Given& option : given) {
+        const std::string& v = option.value;
+        const std::string what = "option '--" + option.name + "' needs ";
+        if (option.name == "game-view") o.gameView = true;
+        else if ((option.name == "snapshot" || option.name == "assets") && v.empty())
+            return usageError(what + (option.name == "snapshot" ? "a file name" : "a folder name"));
+        else if (option.name == "snapshot") o.snapshot = v;
+        else if (option.name == "assets") o.assets = v;
+        else if (option.name == "anim" && !integer(v, o.anim, 0, 1000000))
+            return usageError(what + "a number from 0, not '" + v + "'");
+        else if (option.name == "frame" && !integer(v, o.frame, 0, 1000000))
+            return usageError(what + "a number from 0, not '" + v + "'");
+        else if (option.name == "heading" && !OptionParser::toNumber(v, o.heading))
+            return usageError(what + "degrees, not '" + v + "'");
+        else if (option.name == "pitch" && !OptionParser::toNumber(v, o.pitch))
+            return usageError(what + "degrees, not '" + v + "'");
+        else if (option.name == "scale" && (!OptionParser::toNumber(v, o.scale) || o.scale <= 0))
+            return usageError(what + "a positive number, not '" + v + "'");
+        else if (option.name == "size") {
+            const auto x = v.find('x');
+            if (x == std::string::npos || !integer(v.substr(0, x), o.width, 16, 4096) ||
+                !integer(v.substr(x + 1), o.height, 16, 4096))
+                return usageError(what + "WIDTHxHEIGHT (16 to 4096 each), not '" + v + "'");
         }
     }
-    if (o.mesh.empty()) return usageError("no mesh file given");
+    if (files.empty()) return usageError("no mesh file given");
+    o.mesh = files[0];
+    o.anims.assign(files.begin() + 1, files.end());
     if (o.anim > 0 && o.anim >= static_cast<int>(o.anims.size()))
-        return usageError("--anim " + std::to_string(o.anim) + " but only " + std::to_string(o.anims.size()) +
-                          " animation(s) given");
+        return usageError("option '--anim' asks for animation " + std::to_string(o.anim) + ", but only " +
+                          std::to_string(o.anims.size()) + " animation(s) are given");
     for (const std::string* f : [&] {
              std::vector<const std::string*> all{&o.mesh};
              for (const auto& a : o.anims) all.push_back(&a);

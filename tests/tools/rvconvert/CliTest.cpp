@@ -50,6 +50,31 @@ TEST(RvconvertCli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(version.out, "rvconvert 1.0.0\n");
 }
 
+// The height advised for a character is that of the game's own, the same in
+// --help, in the manual page and in the README: every "height" followed by
+// a number there says 1.235.
+TEST(RvconvertCli, EveryGuideAdvisesTheGamesOwnHeight) {
+    const struct {
+        const char* where;
+        std::string text;
+    } guides[] = {
+        {"--help", runConverter({"--help"}).out},
+        {"README.md", readText(std::string(VELMORAK_SOURCE_DIR) + "/README.md")},
+        {"dist/rvconvert.1", readText(std::string(VELMORAK_SOURCE_DIR) + "/dist/rvconvert.1")},
+    };
+    for (const auto& guide : guides) {
+        int advised = 0;
+        for (std::size_t at = guide.text.find("height "); at != std::string::npos;
+             at = guide.text.find("height ", at + 1)) {
+            const char next = guide.text[at + 7];
+            if (next < '0' || next > '9') continue;
+            ++advised;
+            EXPECT_EQ(guide.text.substr(at, 12), "height 1.235") << guide.where;
+        }
+        EXPECT_GT(advised, 0) << guide.where;
+    }
+}
+
 class RvconvertUsage : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(RvconvertUsage, ErrorsExitWithTwoAndPointToHelp) {
@@ -120,7 +145,7 @@ TEST(RvconvertCli, ClipsAreChosenAndRenamedForTheGame) {
     const ToolResult list = runConverter({"--list", "hero.glb"}, dir.path());
     ASSERT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("5 clips"), std::string::npos) << list.out;
-    EXPECT_NE(list.out.find("'Armature|Run'  1.000 s  16 keyframes  (writes Run)"), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("  1: 'Armature|Run'  1.000 s  16 keyframes  (writes Run)"), std::string::npos) << list.out;
     EXPECT_NE(list.out.find("\n3 bones: root hip knee\n"), std::string::npos) << list.out;
     EXPECT_EQ(filesIn(dir / "mesh"), std::vector<std::string>{});  // listing writes nothing
 
@@ -139,6 +164,107 @@ TEST(RvconvertCli, ClipsAreChosenAndRenamedForTheGame) {
     ASSERT_EQ(errorLines(missing).size(), 1u) << missing.err;
     EXPECT_NE(missing.err.find("no clip named 'Jump'"), std::string::npos) << missing.err;
     EXPECT_FALSE(fileExists(dir / "mesh/Other.rvm"));  // nothing is written when a part fails
+}
+
+TEST(RvconvertCli, UnnamedClipsAreNumberedAndOneClipCanFillAllFour) {
+    // The exporter will not write clips without names: they get
+    // placeholders, which are then emptied in the file's JSON.
+    TestCharacter ch = makeTubeCharacter();
+    ch.clips[0].name = "placeholder0";
+    ch.clips[1].name = "placeholder1";
+    ScratchDir dir;
+    {
+        const std::unique_ptr<aiScene> scene = sceneFromCharacter(ch);
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(scene.get(), "gltf2", dir / "hero.gltf"), AI_SUCCESS) << exporter.GetErrorString();
+    }
+    std::string json = readText(dir / "hero.gltf");
+    for (const std::string placeholder : {"\"placeholder0\"", "\"placeholder1\""}) {
+        const std::size_t at = json.find(placeholder);
+        ASSERT_NE(at, std::string::npos) << json;
+        json.replace(at, placeholder.size(), "\"\"");
+    }
+    writeText(dir / "hero.gltf", json);
+
+    const ToolResult list = runConverter({"--list", "hero.gltf"}, dir.path());
+    ASSERT_EQ(list.exitCode, 0) << list.err;
+    EXPECT_NE(list.out.find("\n  0: ''  1.000 s  16 keyframes  (writes clip0)\n"
+                            "  1: ''  0.533 s  9 keyframes  (writes clip1)\n"),
+              std::string::npos)
+        << list.out;
+
+    const ToolResult run = runConverter({"hero.gltf", "-o", "mesh/Duke.rvm", "--images=images", "--clip", "0=Still",
+                                         "--clip=0=Walk", "-c1=Dance", "--clip", "clip1=Cry"},
+                                        dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(filesIn(dir / "mesh"), (std::vector<std::string>{"Duke.rvm", "Duke_Cry.rva", "Duke_Dance.rva",
+                                                               "Duke_Still.rva", "Duke_Walk.rva"}));
+    EXPECT_EQ(readAnimFile(dir / "mesh/Duke_Still.rva").frames, readAnimFile(dir / "mesh/Duke_Walk.rva").frames);
+    EXPECT_EQ(readAnimFile(dir / "mesh/Duke_Walk.rva").frames.size(), 16u);
+    EXPECT_EQ(readAnimFile(dir / "mesh/Duke_Cry.rva").frames.size(), 9u);
+
+    const ToolResult beyond = runConverter({"hero.gltf", "-o", "other/Duke.rvm", "--clip", "2=Walk"}, dir.path());
+    EXPECT_EQ(beyond.exitCode, 1);
+    EXPECT_EQ(errorLines(beyond), std::vector<std::string>{"rvconvert: hero.gltf: no clip number 2; "
+                                                           "the model's clips are 0 '', 1 ''"});
+    EXPECT_FALSE(fileExists(dir / "other"));
+}
+
+// --list exits 1 exactly when it shows something that cannot be converted,
+// and says so on standard error too.
+TEST(RvconvertCli, ListExitsOneWhenItShowsWhatCannotBeConverted) {
+    ScratchDir dir;
+    TestCharacter instant = makeTubeCharacter();
+    instant.clips[1].anim.frames.resize(1);  // a single pose: no loop to play
+    exportGlb(instant, dir / "instant.glb");
+    TestCharacter tooMany = characterFromGameFiles({}, {}, 51);
+    {
+        rvformat::MeshSurface surface;
+        for (unsigned b = 1; b < 51; ++b) {
+            for (int corner = 0; corner < 3; ++corner) {
+                rvformat::MeshVertex v;
+                v.x = float(b) + (corner == 1), v.y = float(corner == 2), v.c = 1;
+                v.weights.assign(50, 0.0f);
+                v.weights[b - 1] = 1.0f;
+                surface.vertices.push_back(v);
+            }
+            const std::uint32_t first = 3 * (b - 1);
+            surface.faces.push_back({{first, first + 1, first + 2}});
+            tooMany.mesh.influences.push_back(b);
+        }
+        tooMany.mesh.surfaces = {surface};
+        TestClip clip{"Idle", {}};
+        clip.anim.numBones = 51;
+        clip.anim.frames.assign(3, std::vector<rvformat::Matrix16>(51, rvformat::identity()));
+        tooMany.clips = {clip};
+    }
+    exportGlb(tooMany, dir / "many.glb");
+    exportGlb(makeTubeCharacter(), dir / "good.glb");
+
+    const struct {
+        const char* file;
+        int exitCode;
+        const char* out;  // part of the listing
+        const char* err;  // the line on standard error, if any
+    } cases[] = {
+        {"good.glb", 0, "  1: 'Wave'  0.533 s  9 keyframes  (writes Wave)\n", nullptr},
+        {"instant.glb", 1, "  1: 'Wave'  0.000 s  cannot be converted  (writes Wave)\n",
+         "rvconvert: instant.glb: clip 1 cannot be converted: shorter than two keyframes"},
+        {"many.glb", 1, "\ncannot be converted: the skeleton needs 51 bones",
+         "rvconvert: many.glb: the model cannot be converted: the skeleton needs 51 bones"},
+    };
+    for (const auto& c : cases) {
+        const ToolResult run = runConverter({"--list", c.file}, dir.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.file;
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        const std::vector<std::string> errors = errorLines(run);
+        if (!c.err) {
+            EXPECT_EQ(errors, std::vector<std::string>{}) << c.file;
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << run.err;
+            EXPECT_EQ(errors[0].rfind(c.err, 0), 0u) << errors[0];
+        }
+    }
 }
 
 TEST(RvconvertCli, TheBoneLimitIsEnforcedWithAClearMessage) {

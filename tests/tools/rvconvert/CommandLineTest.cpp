@@ -26,13 +26,27 @@ TEST(CommandLine, ReadsEveryOptionInBothSpellings) {
     EXPECT_EQ(o.clips[0].target, "Still");
     EXPECT_EQ(o.clips[1].source, "Armature|Run");
     EXPECT_EQ(o.clips[1].target, "Walk");
-    EXPECT_EQ(o.clips[2].source, "Dance");  // no '=': keeps its name
-    EXPECT_EQ(o.clips[2].target, "Dance");
+    EXPECT_EQ(o.clips[2].source, "Dance");  // no '=': written under its default name
+    EXPECT_EQ(o.clips[2].target, "");
     EXPECT_DOUBLE_EQ(o.height, 2.5);
     EXPECT_EQ(o.up, Axis::PosZ);
     EXPECT_EQ(o.facing, Axis::NegX);
     EXPECT_TRUE(o.staticModel);
     EXPECT_TRUE(o.list);
+}
+
+TEST(CommandLine, ClipsByNumberMayServeSeveralTargets) {
+    ConvertOptions o;
+    std::string error;
+    ASSERT_EQ(CommandLine::parse({"-c0=Still", "--clip=0=Walk", "--clip", "0", "hero.glb", "-c", "1=Cry"}, o, error),
+              Action::Convert)
+        << error;
+    ASSERT_EQ(o.clips.size(), 4u);
+    const std::pair<std::string, std::string> expected[] = {{"0", "Still"}, {"0", "Walk"}, {"0", ""}, {"1", "Cry"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(o.clips[i].source, expected[i].first) << i;
+        EXPECT_EQ(o.clips[i].target, expected[i].second) << i;
+    }
 }
 
 TEST(CommandLine, DefaultsKeepTheModelAsItIs) {
@@ -92,7 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{{"a.glb", "--height", "2", "--scale", "3"}, "exclude each other"},
                     BadLine{{"a.glb", "--up", "sideways"}, "+X -X +Y -Y +Z -Z"},
                     BadLine{{"a.glb", "--up", "+Z", "--facing", "-Z"}, "perpendicular"},
-                    BadLine{{"a.glb", "--clip", "=Walk"}, "needs a clip name"},
+                    BadLine{{"a.glb", "--clip", "=Walk"}, "needs the clip's number in --list or its name"},
+                    BadLine{{"a.glb", "--list=yes"}, "option '--list' takes no value"},
+                    BadLine{{"a.glb", "--s", "2"}, "option '--s' is ambiguous"},
                     BadLine{{"a.glb", "--clip", "Run=../Walk"}, "part of a file name"},
                     BadLine{{"a.glb", "--clip", "Run="}, "part of a file name"},
                     BadLine{{"a.glb", "--clip", "Run=Walk", "--clip", "Jog=Walk"}, "given twice"}));

@@ -9,7 +9,11 @@
 
 #include <jpeglib.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "GltfCheck.h"
+#include "ImageFinder.h"
 #include "ImageCodec.h"
 #include "JsonValue.h"
 #include "TextureExporter.h"
@@ -203,5 +207,51 @@ TEST(GltfCheck, SkinsWithoutBindMatricesGetIdentityOnesAndOthersAreLeftAlone) {
     ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(plain), error, fixed)) << error;
     EXPECT_TRUE(fixed.empty());
 }
+
+}  // namespace
+
+namespace {
+
+struct FinderCase {
+    const char* name;
+    const char* named;  // the path as the model gives it
+    const char* found;  // below the model's folder; "" for not found
+};
+
+class ImageFinderLookUp : public testing::TestWithParam<FinderCase> {};
+
+// model/ holds m.gltf, skin.png, Tex/Cloth.png, deep/er/skin.png and a link
+// out of the folder; beside model/ lies secret.png.
+TEST_P(ImageFinderLookUp, FindsOnlyInsideTheModelsFolder) {
+    ScratchDir dir;
+    for (const char* folder : {"model", "model/Tex", "model/deep", "model/deep/er"})
+        ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+    for (const char* file : {"model/m.gltf", "model/skin.png", "model/Tex/Cloth.png", "model/deep/er/skin.png",
+                             "model/deep/er/only.png", "secret.png"})
+        writeText(dir / file, file);
+    ASSERT_EQ(symlink("../secret.png", (dir / "model/link.png").c_str()), 0);
+    ASSERT_EQ(symlink("Tex", (dir / "model/Textures").c_str()), 0);
+
+    rvconvert::ImageFinder finder(dir / "model/m.gltf");
+    const std::string found = finder.find(GetParam().named);
+    const std::string want = *GetParam().found ? readText(dir / ("model/" + std::string(GetParam().found))) : "";
+    EXPECT_EQ(found.empty() ? "" : readText(found), want) << found;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImageFinderLookUp,
+    testing::Values(FinderCase{"AsWritten", "Tex/Cloth.png", "Tex/Cloth.png"},
+                    FinderCase{"UriEscapes", "file://Tex%2FCloth.png", "Tex/Cloth.png"},
+                    FinderCase{"Backslashes", "Tex\\Cloth.png", "Tex/Cloth.png"},
+                    FinderCase{"ShallowestByBaseName", "C:\\art\\skin.png", "skin.png"},
+                    FinderCase{"DeepByBaseName", "/home/artist/only.png", "deep/er/only.png"},
+                    FinderCase{"OtherCase", "TEX/cloth.PNG", "Tex/Cloth.png"},
+                    FinderCase{"ThroughALinkInside", "Textures/Cloth.png", "Tex/Cloth.png"},
+                    FinderCase{"UpAndOut", "../secret.png", ""},
+                    FinderCase{"AbsoluteOutside", "/etc/hostname", ""},
+                    FinderCase{"LinkOut", "link.png", ""},
+                    FinderCase{"AFolder", "Tex", ""},
+                    FinderCase{"Nothing", "", ""}),
+    [](const testing::TestParamInfo<FinderCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -584,8 +584,55 @@ TEST(SceneConverterClips, ChosenByNameOrByTheirShortNameAndRenamed) {
     options.clips = {{"Run", "Walk"}};
     const std::string error = conversionError(*scene, options);
     EXPECT_NE(error.find("no clip named 'Run'"), std::string::npos) << error;
-    EXPECT_NE(error.find("'Armature|Walk', 'Wave'"), std::string::npos) << error;
+    EXPECT_NE(error.find("0 'Armature|Walk', 1 'Wave'"), std::string::npos) << error;
 }
+
+// Choosing clips of a model whose first clip has no name: 0 is that one
+// (16 keyframes), 1 is "Armature|Wave" (9 keyframes).
+struct ChoiceCase {
+    const char* name;
+    std::vector<rvconvert::ClipChoice> choices;
+    std::vector<std::pair<unsigned, std::string>> written;  // keyframes and target of each clip
+    const char* says;                                       // the error, when refused
+};
+
+class SceneConverterClipChoice : public testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(SceneConverterClipChoice, ByNumberOrNameOnceOrForSeveralTargets) {
+    auto scene = sceneFromCharacter(makeTubeCharacter());
+    scene->mAnimations[0]->mName = aiString("");
+    scene->mAnimations[1]->mName = aiString("Armature|Wave");
+    ConvertOptions options;
+    options.clips = GetParam().choices;
+    if (GetParam().says) {
+        const std::string error = conversionError(*scene, options);
+        EXPECT_NE(error.find(GetParam().says), std::string::npos) << error;
+        return;
+    }
+    const ConvertedModel model = convert(*scene, options);
+    std::vector<std::pair<unsigned, std::string>> written;
+    for (const auto& clip : model.clips)
+        written.emplace_back(static_cast<unsigned>(clip.anim.frames.size()), clip.target);
+    EXPECT_EQ(written, GetParam().written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SceneConverterClipChoice,
+    testing::Values(
+        ChoiceCase{"NumberWithTarget", {{"0", "Still"}}, {{16, "Still"}}, nullptr},
+        ChoiceCase{"NumberAlone", {{"0", ""}, {"1", ""}}, {{16, "clip0"}, {9, "Wave"}}, nullptr},
+        ChoiceCase{"DefaultNameOfAnUnnamedClip", {{"clip0", "Walk"}}, {{16, "Walk"}}, nullptr},
+        ChoiceCase{"ShortName", {{"Wave", ""}}, {{9, "Wave"}}, nullptr},
+        ChoiceCase{"OneClipForAllFour",
+                   {{"0", "Still"}, {"0", "Walk"}, {"1", "Dance"}, {"0", "Cry"}},
+                   {{16, "Still"}, {16, "Walk"}, {9, "Dance"}, {16, "Cry"}},
+                   nullptr},
+        ChoiceCase{"NumberPastTheLast", {{"2", "Walk"}}, {},
+                   "no clip number 2; the model's clips are 0 '', 1 'Armature|Wave'"},
+        ChoiceCase{"HugeNumber", {{"99999999999999999999", "Walk"}}, {}, "no clip number 99999999999999999999"},
+        ChoiceCase{"UnknownName", {{"Jump", "Walk"}}, {}, "no clip named 'Jump'"},
+        ChoiceCase{"TwoDefaultsAlike", {{"1", ""}, {"Wave", ""}}, {}, "two clips would be written as 'Wave'"}),
+    [](const testing::TestParamInfo<ChoiceCase>& info) { return std::string(info.param.name); });
 
 TEST(SceneConverterClips, DefaultNamesAreFileSafeAndDistinct) {
     EXPECT_EQ(SceneConverter::defaultClipName("Armature|Walk", 0), "Walk");

@@ -244,3 +244,44 @@ TEST(Report, KeepsTheFirstFewOfAKindAndCountsTheRest) {
     EXPECT_EQ(lines[6], "other: x");
     EXPECT_EQ(r.problemCount(), 9u);
 }
+
+// A strip of triangles with the given number of vertices, all on bone 0.
+rvformat::MeshData meshOfVertices(std::size_t count) {
+    rvformat::MeshData m;
+    m.influences = {0};
+    rvformat::MeshSurface s;
+    s.texture = "strip.png";
+    for (std::size_t i = 0; i < count; ++i) {
+        rvformat::MeshVertex v;
+        v.x = static_cast<float>(i / 2), v.y = static_cast<float>(i % 2), v.c = 1;
+        v.weights = {1.0f};
+        s.vertices.push_back(v);
+    }
+    for (std::uint32_t i = 0; i + 2 < count; i += 2) s.faces.push_back({{i, i + 2, i + 1}});
+    m.surfaces = {s};
+    return m;
+}
+
+TEST(MeshChecker, WarnsOfMeshesFarLargerThanTheGamesCharacter) {
+    const std::size_t limit = MeshChecker::kSmoothFactor * MeshChecker::kGameCharacterVertices;
+    const Report atLimit = mesh(meshOfVertices(limit));
+    EXPECT_EQ(atLimit.warnings(), std::vector<std::string>{});
+    const Report beyond = mesh(meshOfVertices(limit + 1));
+    EXPECT_TRUE(beyond.clean()) << testing::PrintToString(beyond.problemLines());
+    EXPECT_EQ(beyond.warnings(),
+              std::vector<std::string>{std::to_string(limit + 1) +
+                                       " vertices, more than 10 times the 1633 of the game's own character: "
+                                       "the game may not draw it smoothly"});
+}
+
+TEST(MeshChecker, BonesBeyondTheGamesSlotsAreProblemsWhenAsked) {
+    rvformat::MeshData m = goodMesh();
+    m.influences = {0, 49};
+    EXPECT_TRUE(mesh(m, 50).clean());
+    const Report r = MeshChecker::inspect(rvformat::encodeMesh(m), 50, 49);
+    EXPECT_EQ(r.problemLines(), std::vector<std::string>{"bone beyond the game's slots: influence slot 1 names bone "
+                                                         "49; the game switches only bones 0 to 48 from clip to clip"});
+    m.influences = {0, 48};
+    EXPECT_TRUE(MeshChecker::inspect(rvformat::encodeMesh(m), 49, 49).clean());
+}
+
