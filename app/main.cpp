@@ -10,6 +10,7 @@
 #include "Camera.h"
 #include "HudMessage.h"
 #include "MainMenu.h"
+#include "StopSignal.h"
 #include "Timer.h"
 #include "Vector3.h"
 #include "World.h"
@@ -130,6 +131,7 @@ int runMatch() {
     int done = MATCH_RUNNING;
     SDL_Event event;
     while (done == MATCH_RUNNING) {
+        if (StopSignal::requested()) return MATCH_STOPPED;
         // Pumping the queue also refreshes the key state the actors read.
         while (SDL_PollEvent(&event)) {
             if (event.type == SDL_KEYDOWN) {
@@ -142,10 +144,10 @@ int runMatch() {
         Camera::getInstance()->update();
         // An outcome overrides whatever this frame's events asked for.
         const int retVal = world->update();
-        if (retVal == 1) {
+        if (retVal == OUTCOME_PLAYER_WINS) {
             std::cout << "player 1 wins" << std::endl;
             done = MATCH_PLAYER_WINS;
-        } else if (retVal == 2) {
+        } else if (retVal == OUTCOME_SHIPS_WIN) {
             std::cout << "SpaceShips win" << std::endl;
             done = MATCH_SHIPS_WIN;
         }
@@ -163,10 +165,12 @@ void renderLoop() {
             break;
         }
         runCountdown();
+        if (StopSignal::requested()) break;
         World* world = World::getInstance();
         world->reset();
         const int done = runMatch();
-        if (done > 0) runFinalAnimation(done);
+        if (StopSignal::requested()) break;
+        if (done == MATCH_PLAYER_WINS || done == MATCH_SHIPS_WIN) runFinalAnimation(done);
     }
 }
 
@@ -198,36 +202,38 @@ void drawFinalFrame(HudMessage* hud, int winner) {
 }  // namespace
 
 void runCountdown() {
+    // Each text and how long it is shown; each is given 1.0 s to show.
+    struct Step {
+        const char* text;
+        double shown;
+    };
+    static const Step kSteps[4] = {{"3", 1.0}, {"2", 1.0}, {"1", 1.0}, {"GO!!", 0.5}};
     Timer t;
     t.reset();
     HudMessage* hud = HudMessage::getInstance();
-    // For "3" the watch runs while the message is prepared; for the others
-    // it restarts after.
-    hud->addMessage("3", 1.0);
-    while (t.update() < 1.0) drawCountdownFrame(hud);
-    hud->addMessage("2", 1.0);
-    t.reset();
-    while (t.update() < 1.0) drawCountdownFrame(hud);
-    hud->addMessage("1", 1.0);
-    t.reset();
-    while (t.update() < 1.0) drawCountdownFrame(hud);
-    hud->addMessage("GO!!", 1.0);
-    t.reset();
-    while (t.update() < 0.5) drawCountdownFrame(hud);
+    for (int i = 0; i < 4; ++i) {
+        if (StopSignal::requested()) return;
+        hud->addMessage(kSteps[i].text, 1.0);
+        // For "3" the watch runs while the message is prepared; for the
+        // others it restarts after.
+        if (i > 0) t.reset();
+        while (t.update() < kSteps[i].shown && !StopSignal::requested()) drawCountdownFrame(hud);
+    }
 }
 
 void runFinalAnimation(int winner) {
     HudMessage* hud = HudMessage::getInstance();
-    if (winner == 1) hud->addMessage("Winner !", 3.0);
+    if (winner == OUTCOME_PLAYER_WINS) hud->addMessage("Winner !", 3.0);
     else hud->addMessage("Loser !", 3.0);
     Timer t;
-    while (t.update() < 3.0) drawFinalFrame(hud, winner);
+    while (t.update() < 3.0 && !StopSignal::requested()) drawFinalFrame(hud, winner);
 }
 
 int SDL_main(int argc, char** argv) {
     (void)argc;
     (void)argv;
     if (!initializeSDL()) return 1;
+    StopSignal::install();
     if (!createWindow("Velmorak", false)) return 1;
     if (isExtensionSupported("GL_ARB_multitexture")) {
         std::cout << "multi texturing supported" << std::endl;

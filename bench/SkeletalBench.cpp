@@ -1,7 +1,7 @@
 // Benchmarks of the model library:
 //   - loading a 20,000-vertex mesh with 4 influence slots and a 40 x 30
 //     animation, each against reading the same bytes into memory (the ratio
-//     is printed at the end; the target is at most 2). The raw read is timed
+//     is printed at the end, for scale). The raw read is timed
 //     two ways: through a stream into a zero-filled vector (what plain C++
 //     code does), and as one read() of the file's size into an uninitialised
 //     buffer (the least any loader can do). Both read the same file from the
@@ -350,7 +350,7 @@ private:
             raw += "_min";
         }
         if (times.count(load) && times.count(raw) && times[raw] > 0)
-            std::printf("loading the %s takes %.2f x the raw read %s (target: at most 2)\n", what,
+            std::printf("loading the %s takes %.2f x the raw read %s\n", what,
                         times[load] / times[raw], raw.c_str());
     }
     std::map<std::string, double> times;

@@ -5,6 +5,14 @@
 #include "Animations.h"
 #include "SuperModel.h"
 
+namespace {
+// The share of the beam-up done in a second: the character shrinks by it
+// and rises kBeamUpHeight times it, so it is nearly gone after 3 s. Six
+// threes (the ships' crash uses a third of five).
+const double kBeamUpRate = 0.333333;
+const double kBeamUpHeight = 4.0;  // world units risen in 1 / kBeamUpRate seconds
+}  // namespace
+
 Duke::Duke() {
     // The standing animation comes first: it drives the model after loading.
     const std::vector<std::string> names = {"mesh/Duke_Still.rva", "mesh/Duke_Walk.rva",
@@ -37,9 +45,9 @@ void Duke::beamUp() {
     }
     const double t = _beamTimer.update();
     Vector3 translate = getTranslate();
-    translate.setY(t * 0.333333 * 4.0);
+    translate.setY(t * kBeamUpRate * kBeamUpHeight);
     setTranslate(translate);
-    const double s = 1.0 - t * 0.333333;
+    const double s = 1.0 - t * kBeamUpRate;
     setScale(Vector3(s, s, s));
 }
 

@@ -14,6 +14,13 @@ namespace {
 const double kRadiansToDegrees = 57.29577951308232;
 const double kOctantHalfWidth = 22.5;  // degrees
 
+// The crash sinks the ship below its flying height by
+// t × kCrashSinkScale × kCrashSinkThird × kCrashSinkDepth, multiplied in
+// that order: about 2.65 units a second, 3.97 in all.
+const double kCrashSinkScale = 1.5;
+const double kCrashSinkThird = 0.33333;  // five threes (the beam-up's third has six)
+const double kCrashSinkDepth = -5.3;
+
 // A ship's roll about one axis during the crash: a triangle wave between
 // −15 and +15 degrees (period 0.6 s at 100 degrees per second), in whole
 // degrees after its first period.
@@ -55,7 +62,7 @@ SpaceShip::SpaceShip() {
 SpaceShip::~SpaceShip() {}
 
 void SpaceShip::update() {
-    if (_pauseTimer.update() > 1.0) {
+    if (_pauseTimer.update() > kPauseSeconds) {
         _drawBeam = false;
         if (_ai) runAI();
         else handleInput();
@@ -65,14 +72,14 @@ void SpaceShip::update() {
 }
 
 void SpaceShip::pause() {
-    if (_invincibleTimer.update() > 1.1) {
+    if (_invincibleTimer.update() > kPauseGuardSeconds) {
         _pauseTimer.reset();
         _invincibleTimer.reset();
     }
 }
 
 void SpaceShip::shipCollision() {
-    if (_collisionTimer.update() > 1.3) _collisionTimer.reset();
+    if (_collisionTimer.update() > kCollisionGuardSeconds) _collisionTimer.reset();
 }
 
 void SpaceShip::setAggressiveness(int i) {
@@ -91,7 +98,8 @@ void SpaceShip::fireBeam() {
     pause();
     Vector3 me = getAllTranslate();
     Vector3 player = World::getInstance()->getPlayer1()->getAllTranslate();
-    if (std::fabs(me.getX() - player.getX()) < 0.3 && std::fabs(me.getZ() - player.getZ()) < 0.3) {
+    if (std::fabs(me.getX() - player.getX()) < kCaptureReach &&
+        std::fabs(me.getZ() - player.getZ()) < kCaptureReach) {
         World::getInstance()->setCaptured(true);
     }
     _drawBeam = true;
@@ -124,17 +132,12 @@ int SpaceShip::avoidanceDirection(int nearby) {
 
 void SpaceShip::runAI() {
     World* world = World::getInstance();
-    Actor* otherA;
-    Actor* otherB;
-    if (world->getShip1()->getID() == getID()) {
-        otherA = world->getShip2();
-        otherB = world->getShip3();
-    } else if (world->getShip2()->getID() == getID()) {
-        otherA = world->getShip1();
-        otherB = world->getShip3();
-    } else {
-        otherA = world->getShip1();
-        otherB = world->getShip2();
+    // The other two ships, in roster order; a ship that is not on the
+    // roster sees ships 1 and 2.
+    SpaceShip* others[2] = {nullptr, nullptr};
+    int found = 0;
+    for (SpaceShip* ship : world->getShips()) {
+        if (ship != this && found < 2) others[found++] = ship;
     }
 
     Vector3 playerPosition = world->getPlayer1()->getAllTranslate();
@@ -143,15 +146,15 @@ void SpaceShip::runAI() {
     const double dz = playerPosition.getZ() - myPosition.getZ();
     const double currentDistance = std::sqrt(dx * dx + dz * dz);
 
-    if (std::fabs(dx) < 0.1 && std::fabs(dz) < 0.1) {
+    if (std::fabs(dx) < kDeadCentre && std::fabs(dz) < kDeadCentre) {
         // Dead centre: fire without moving.
         fireBeam();
         _lastDistance = currentDistance;
         return;
     }
     // Just past the point of closest approach: fire, and keep moving.
-    if (std::fabs(dx) < 0.9 && std::fabs(dz) < 0.9 && currentDistance > _lastDistance &&
-        std::fabs(_lastDistance - currentDistance) < 0.9) {
+    if (std::fabs(dx) < kOvershootReach && std::fabs(dz) < kOvershootReach &&
+        currentDistance > _lastDistance && std::fabs(_lastDistance - currentDistance) < kOvershootReach) {
         fireBeam();
     }
 
@@ -161,13 +164,10 @@ void SpaceShip::runAI() {
         _currentDirection = octantDirection(angle);
         int nearby = -1;
         bool seen = false;
-        for (Actor* other : {otherA, otherB}) {
-            if (horizontalDistance(other->getAllTranslate(), myPosition) < 2.5) {
-                SpaceShip* ship = dynamic_cast<SpaceShip*>(other);
-                if (ship) {
-                    nearby = ship->getCurrentDirection();  // the later ship decides
-                    seen = true;
-                }
+        for (SpaceShip* other : others) {
+            if (horizontalDistance(other->getAllTranslate(), myPosition) < kAvoidanceRange) {
+                nearby = other->getCurrentDirection();  // the later ship decides
+                seen = true;
             }
         }
         if (seen) {
@@ -179,7 +179,7 @@ void SpaceShip::runAI() {
     }
     case 2:
         _currentDirection = quadrantDirection(angle);
-        if (_collisionTimer.update() < 1.4) {
+        if (_collisionTimer.update() < kRecoilSeconds) {
             static const int kOpposite[4] = {1, 0, 3, 2};  // for 0 (−Z), 1 (+Z), 2 (−X), 3 (+X)
             move(kOpposite[_currentDirection]);
         } else {
@@ -201,7 +201,7 @@ void SpaceShip::crash() {
         _startedCrash = true;
     }
     const double t = _crashTimer.update();
-    if (t < 1.5) {
+    if (t < kCrashSeconds) {
         const double x = crashRoll(100.0 * t);
         const double z = crashRoll(50.0 * t);
         Vector3 rotation = getRotate();
@@ -209,7 +209,7 @@ void SpaceShip::crash() {
         rotation.setZ(z);
         setRotate(rotation);
         Vector3 translate = getTranslate();
-        translate.setY(t * 1.5 * 0.33333 * (-5.3));
+        translate.setY(t * kCrashSinkScale * kCrashSinkThird * kCrashSinkDepth);
         setTranslate(translate);
     }
 }

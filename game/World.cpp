@@ -35,23 +35,28 @@ World::World()
 World::~World() { deinit(); }
 
 void World::init() {
+    // Per ship, in roster order: where it starts, its chase mode, and the
+    // keys (up, down, left, right) that steer it when it does not steer itself.
+    struct ShipSetUp {
+        double x, y, z;
+        int aggressiveness;
+        int up, down, left, right;
+    };
+    static const ShipSetUp kShips[3] = {
+        {-4, 4, 0, 1, SDLK_w, SDLK_s, SDLK_a, SDLK_d},
+        {4, 4, 0, 2, SDLK_i, SDLK_k, SDLK_j, SDLK_l},
+        {0, 4, 4, 3, SDLK_6, SDLK_y, SDLK_t, SDLK_u},
+    };
+    SpaceShip** const slots[3] = {&_ship1, &_ship2, &_ship3};
+
     _player1 = new Duke();
     _player1->setInitialPosition(Vector3(-1, 0, 3));
-
-    _ship1 = new SpaceShip();
-    _ship1->setInitialPosition(Vector3(-4, 4, 0));
-    _ship1->setAI(true);
-    _ship1->setAggressiveness(1);
-
-    _ship2 = new SpaceShip();
-    _ship2->setInitialPosition(Vector3(4, 4, 0));
-    _ship2->setAI(true);
-    _ship2->setAggressiveness(2);
-
-    _ship3 = new SpaceShip();
-    _ship3->setInitialPosition(Vector3(0, 4, 4));
-    _ship3->setAI(true);
-    _ship3->setAggressiveness(3);
+    for (int i = 0; i < 3; ++i) {
+        SpaceShip* ship = *slots[i] = new SpaceShip();
+        ship->setInitialPosition(Vector3(kShips[i].x, kShips[i].y, kShips[i].z));
+        ship->setAI(true);
+        ship->setAggressiveness(kShips[i].aggressiveness);
+    }
 
     if (SDL_NumJoysticks() > 0) {
         SDL_JoystickEventState(SDL_ENABLE);
@@ -59,25 +64,25 @@ void World::init() {
         if (g_joystick) _player1->setJoystick(g_joystick);
     }
 
-    _ship1->setKeys(SDLK_w, SDLK_s, SDLK_a, SDLK_d);
-    _ship2->setKeys(SDLK_i, SDLK_k, SDLK_j, SDLK_l);
-    _ship3->setKeys(SDLK_6, SDLK_y, SDLK_t, SDLK_u);
+    const std::array<SpaceShip*, 3> ships = getShips();
+    for (int i = 0; i < 3; ++i) {
+        const ShipSetUp& k = kShips[i];
+        ships[i]->setKeys(k.up, k.down, k.left, k.right);
+    }
 
     _captured = false;
     _gameTimer.reset();
     _updateTimer.reset();
-    _ship1->pause();
-    _ship2->pause();
-    _ship3->pause();
+    for (SpaceShip* ship : ships) ship->pause();
 }
 
 void World::deinit() {
     delete _player1;
-    delete _ship1;
-    delete _ship2;
-    delete _ship3;
     _player1 = nullptr;
-    _ship1 = _ship2 = _ship3 = nullptr;
+    for (SpaceShip** slot : {&_ship1, &_ship2, &_ship3}) {
+        delete *slot;
+        *slot = nullptr;
+    }
 }
 
 void World::reset() {
@@ -86,53 +91,51 @@ void World::reset() {
 }
 
 int World::update() {
-    if (_gameTimer.update() > 30.0) return 1;
+    if (_gameTimer.update() > kMatchSeconds) return OUTCOME_PLAYER_WINS;
     if (_captured) {
         std::cout << "you lasted: " << _gameTimer.update() << " seconds" << std::endl;
-        return 2;
+        return OUTCOME_SHIPS_WIN;
     }
-    if (_updateTimer.update() > 1.0) {
-        HudInGame::getInstance()->update(static_cast<float>(30.0 - _gameTimer.update()));
+    if (_updateTimer.update() > kCounterSeconds) {
+        HudInGame::getInstance()->update(static_cast<float>(kMatchSeconds - _gameTimer.update()));
         _updateTimer.reset();
     }
     checkCollision();
     updatePlayersMovement();
-    return -1;
+    return OUTCOME_PLAYING;
 }
 
 void World::checkCollision() {
-    Vector3 p1 = _ship1->getAllTranslate();
-    Vector3 p2 = _ship2->getAllTranslate();
-    Vector3 p3 = _ship3->getAllTranslate();
-    const double limit = _ship1->getCollisionRadius() * 1.5;
-    struct Pair {
-        SpaceShip* a;
-        Vector3* pa;
-        SpaceShip* b;
-        Vector3* pb;
-    };
-    const Pair pairs[3] = {{_ship1, &p1, _ship2, &p2}, {_ship1, &p1, _ship3, &p3}, {_ship3, &p3, _ship2, &p2}};
-    for (const Pair& pair : pairs) {
+    const std::array<SpaceShip*, 3> ships = getShips();
+    Vector3 positions[3];
+    for (int i = 0; i < 3; ++i) positions[i] = ships[i]->getAllTranslate();
+    const double limit = _ship1->getCollisionRadius() * kShipTouchFactor;
+    // Ships 1 and 2, 1 and 3, 3 and 2, in this order.
+    static const int kPairs[3][2] = {{0, 1}, {0, 2}, {2, 1}};
+    for (const auto& pair : kPairs) {
+        SpaceShip* a = ships[pair[0]];
+        SpaceShip* b = ships[pair[1]];
+        Vector3& pa = positions[pair[0]];
+        Vector3& pb = positions[pair[1]];
         // A square, not a circle, and heights do not count.
-        if (std::fabs(pair.pa->getX() - pair.pb->getX()) < limit &&
-            std::fabs(pair.pa->getZ() - pair.pb->getZ()) < limit) {
-            pair.a->pause();
-            pair.b->pause();
-            pair.a->shipCollision();
-            pair.b->shipCollision();
+        if (std::fabs(pa.getX() - pb.getX()) < limit && std::fabs(pa.getZ() - pb.getZ()) < limit) {
+            a->pause();
+            b->pause();
+            a->shipCollision();
+            b->shipCollision();
         }
     }
 }
 
 void World::updatePlayersMovement() {
     _player1->update();
-    _ship1->update();
-    _ship2->update();
-    _ship3->update();
+    for (SpaceShip* ship : getShips()) ship->update();
+    animateActors();
+}
+
+void World::animateActors() {
     _player1->updateAnimation();
-    _ship1->updateAnimation();
-    _ship2->updateAnimation();
-    _ship3->updateAnimation();
+    for (SpaceShip* ship : getShips()) ship->updateAnimation();
 }
 
 void World::draw() {
@@ -150,25 +153,18 @@ void World::draw() {
     glEnable(GL_CULL_FACE);
 
     _player1->draw();
-    _ship1->draw();
-    _ship2->draw();
-    _ship3->draw();
+    for (SpaceShip* ship : getShips()) ship->draw();
 
     HudInGame::getInstance()->draw();
 }
 
 void World::doFinalAnimation(int winner) {
-    if (winner == 1) {
+    if (winner == OUTCOME_PLAYER_WINS) {
         _player1->changeAction(ANIMATION_DANCE);
-        _ship1->crash();
-        _ship2->crash();
-        _ship3->crash();
+        for (SpaceShip* ship : getShips()) ship->crash();
     } else {
         _player1->beamUp();
     }
-    _player1->updateAnimation();
-    _ship1->updateAnimation();
-    _ship2->updateAnimation();
-    _ship3->updateAnimation();
+    animateActors();
     draw();
 }

@@ -1,11 +1,14 @@
 #ifndef VELMORAK_GAME_WORLD_H
 #define VELMORAK_GAME_WORLD_H
 
+#include <array>
+
 #include <SDL_opengl.h>
 
 #include "Actor.h"
 #include "Duke.h"
 #include "Object.h"
+#include "Outcome.h"
 #include "SpaceShip.h"
 #include "Timer.h"
 
@@ -14,22 +17,29 @@
 // creates afresh at every reset().
 //
 // Rules, once per frame in update(): more than 30 s since the set-up, the
-// player wins (1); a ship's catch, the ships win (2); otherwise the counter
-// is fed once a second, touching ships are paused and told, and every actor
-// acts and animates (−1).
+// player wins (OUTCOME_PLAYER_WINS); a ship's catch, the ships win
+// (OUTCOME_SHIPS_WIN); otherwise the counter is fed once a second, ships
+// closer than 1.5 times their radius on both X and Z are paused and told,
+// and every actor acts and animates (OUTCOME_PLAYING).
 class World : public Object {
 public:
+    static constexpr double kMatchSeconds = 30.0;     // the player wins after more than this
+    static constexpr double kCounterSeconds = 1.0;    // the counter is fed after more than this
+    static constexpr double kShipTouchFactor = 1.5;   // ships touch within this times a ship's radius
+
     static World* getInstance();
 
     void draw() override;  // backdrop, arena, actors, counter
-    virtual int update();  // −1 playing, 1 player wins, 2 ships win
+    virtual int update();  // an Outcome
     virtual void reset();  // a new match: new player and ships
-    void doFinalAnimation(int winner);  // one frame of the closing animation
+    void doFinalAnimation(int winner);  // one frame of the closing animation; winner an Outcome
 
     Actor* getPlayer1() { return _player1; }
     SpaceShip* getShip1() { return _ship1; }
     SpaceShip* getShip2() { return _ship2; }
     SpaceShip* getShip3() { return _ship3; }
+    // Ships 1, 2 and 3 in that order, for the steps that visit every ship.
+    std::array<SpaceShip*, 3> getShips() { return {_ship1, _ship2, _ship3}; }
     void setCaptured(bool t) { _captured = t; }
 
 protected:
@@ -48,6 +58,8 @@ protected:
     GLuint _spaceTexture[1]; // the backdrop
 
 private:
+    void animateActors();  // one animation step of the player, then of each ship in order
+
     World();
     ~World() override;
     World(const World&) = delete;

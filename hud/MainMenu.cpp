@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Camera.h"
+#include "StopSignal.h"
 #include "SystemConfig.h"
 #include "Texture.h"
 
@@ -156,8 +157,9 @@ bool MainMenu::handleKeyPress() {
 }
 
 bool MainMenu::run() {
-    do {
+    while (!StopSignal::requested()) {
         draw();
-    } while (!handleKeyPress());
-    return _current == "play";
+        if (handleKeyPress()) return _current == "play";
+    }
+    return false;  // asked to stop: as if "Quit" had been chosen
 }

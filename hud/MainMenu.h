@@ -17,7 +17,7 @@ public:
     static MainMenu* getInstance();
 
     void draw() override;  // one complete frame, swapped, then the rocking step
-    virtual bool run();    // true for "play", false for "quit"
+    virtual bool run();    // true for "play", false for "quit" or a stop request
 
 protected:
     void loadMenu();        // background texture and the two labels

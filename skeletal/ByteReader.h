@@ -12,6 +12,9 @@ namespace rv {
 // A cursor over a file held in memory, decoding the little-endian fields of
 // the library's formats. Every read first checks the bytes left; a read that
 // does not fit consumes nothing and answers false.
+//
+// Fields are decoded byte by byte, the same on every machine; compilers turn
+// each decoding into a single load where the machine is little-endian.
 class ByteReader {
 public:
     ByteReader(const unsigned char* data, std::size_t size) : cur(data), end(data + size) {}
@@ -61,75 +64,23 @@ public:
 
     // n consecutive f32 fields.
     static void LoadF32s(float* out, const unsigned char* p, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n != 0) std::memcpy(out, p, 4 * n);  // the file's order is the machine's
-#else
         for (std::size_t i = 0; i < n; ++i) out[i] = LoadF32(p + 4 * i);
-#endif
     }
 
     // n consecutive u32 fields.
     static void Load32s(std::uint32_t* out, const unsigned char* p, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n != 0) std::memcpy(out, p, 4 * n);
-#else
         for (std::size_t i = 0; i < n; ++i) out[i] = Load32(p + 4 * i);
-#endif
     }
 
-    // n consecutive u32 fields, to `out`, which may overlap them as long as it
-    // does not start after them.
-    static void Move32s(std::uint32_t* out, const unsigned char* p, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n != 0) std::memmove(out, p, 4 * n);
-#else
-        for (std::size_t i = 0; i < n; ++i) out[i] = Load32(p + 4 * i);  // each field read before it is overwritten
-#endif
-    }
-
-    // n consecutive f32 fields, to `out`, which may overlap them as long as it
-    // does not start after them.
-    static void MoveF32s(float* out, const unsigned char* p, std::size_t n) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-        if (n != 0) std::memmove(out, p, 4 * n);
-#else
-        for (std::size_t i = 0; i < n; ++i) out[i] = LoadF32(p + 4 * i);  // each field read before it is overwritten
-#endif
-    }
-
-    // The largest of n consecutive u32 fields (0 when n is 0).
-    static std::uint32_t Max32(const unsigned char* p, std::size_t n) {
-        std::uint32_t highest = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::uint32_t v;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            std::memcpy(&v, p + 4 * i, 4);
-#else
-            v = Load32(p + 4 * i);
-#endif
-            highest = v > highest ? v : highest;
-        }
-        return highest;
-    }
-
-    // The whole content of a file: size bytes from data[offset].
+    // The whole content of a file: size bytes at data.
     struct File {
         std::unique_ptr<unsigned char[]> data;
-        std::size_t offset = 0;  // below 16
         std::size_t size = 0;
-        const unsigned char* bytes() const { return data.get() + offset; }
+        const unsigned char* bytes() const { return data.get(); }
     };
 
-    // Where a file's bytes should start, as an offset below 16 from a 16-byte
-    // boundary, decided from its first bytes (at most kHeadBytes of them):
-    // a format whose fields line up on 4-byte boundaries from a known point
-    // can then use them in place.
-    typedef std::size_t (*Placement)(const unsigned char* head, std::size_t size);
-    static constexpr std::size_t kHeadBytes = 4096;
-
-    // Reads the whole of a file. False when it cannot be opened. Without a
-    // placement the bytes start on a 16-byte boundary.
-    static bool ReadFile(const std::string& filename, File& file, Placement place = nullptr);
+    // Reads the whole of a file. False when it cannot be opened.
+    static bool ReadFile(const std::string& filename, File& file);
 
 private:
     const unsigned char* cur;

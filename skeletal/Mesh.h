@@ -40,9 +40,8 @@ namespace rv {
 // indices and slot lists, live in storage owned by the mesh (a few large
 // chunks), so loading costs a handful of allocations rather than several per
 // vertex, and freeing the mesh releases the chunks without visiting each
-// vertex. Each vertex's nonzeros is a view of slots the mesh (or, with up to
-// 8 influence slots, a table shared by all meshes) keeps. A mesh made by
-// Mesh() and scaleto owns its arrays the plain way.
+// vertex. Each vertex's nonzeros is a view of slots the mesh keeps there. A
+// mesh made by Mesh() and scaleto owns its arrays the plain way.
 class Mesh {
 public:
     unsigned int numInfluence;  // influence slots N
@@ -66,7 +65,9 @@ private:
     class Block;
     std::unique_ptr<Block> block;
 
-    void Read(const std::string& filename, UserFunction* textureloader);
+    // Parses a file's bytes into the mesh, one record at a time.
+    class Reader;
+
     void Clear();
 };
 

@@ -13,8 +13,8 @@ namespace rv {
 //
 // Unlike a std::vector it can also be a view: View() makes one over slots
 // stored elsewhere, which must outlive it (a mesh read from a file makes all
-// its vertices' lists that way, over a table shared by every vertex with the
-// same slots, so a vertex costs no allocation and no list of its own).
+// its vertices' lists that way, over slots it keeps in its own storage, so a
+// vertex costs no allocation of its own).
 // Elements are read-only: appending to a view first copies it into storage
 // of its own, so the shared slots are never written.
 //

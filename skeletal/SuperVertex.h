@@ -15,8 +15,8 @@ namespace rv {
 // (see Mesh); their destructors are never run.
 // nonzeros: the slots k whose weight compares unequal to 0.0, ascending (so a
 // NaN weight is listed and -0.0 is not). Skinning walks only these. In a mesh
-// read from a file each list is a view of slots shared by all the vertices
-// with the same ones (see SlotVector).
+// read from a file each list is a view of slots kept in the mesh's storage
+// (see SlotVector).
 class SuperVertex {
 public:
     float x, y, z;  // position

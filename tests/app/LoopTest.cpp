@@ -1,7 +1,9 @@
 // The outer loop, the match loop, the countdown and the final sequence,
 // driven in-process: events pushed into SDL's queue, time from the driven
 // clock, assets from the game's test folder.
+#include <csignal>
 #include <cmath>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,8 @@
 #include "GameFixture.h"
 #include "GameTestSupport.h"
 #include "HudMessage.h"
+#include "MainMenu.h"
+#include "StopSignal.h"
 #include "World.h"
 #include "main.h"
 
@@ -344,6 +348,97 @@ TEST_F(Loop, QuitInTheFirstMenuEndsWithoutACountdownWhateverElseWasPressed) {
     renderLoop();
     EXPECT_LT(gametest::time() - start, 1000u);
     EXPECT_EQ(world->getPlayer1()->getID(), player);  // no match was set up
+}
+
+// --- stop signals ----------------------------------------------------------
+//
+// A clock hook raises the signal once the driven clock passes a moment; each
+// loop must then return within a frame (a few clock readings of 10 ms), long
+// before it would have ended on its own.
+
+int g_stopSignal = 0;           // the signal still to raise; 0 once raised
+std::uint32_t g_stopAt = 0;     // raised at the first clock reading from here
+std::uint32_t g_stopRaised = 0; // when it was raised
+
+void raiseStopSignal() {
+    if (g_stopSignal == 0 || gametest::time() < g_stopAt) return;
+    const int sig = g_stopSignal;
+    g_stopSignal = 0;
+    g_stopRaised = gametest::time();
+    std::raise(sig);
+}
+
+TEST_F(Loop, SigintAndSigtermEndEachLoopWithinAFrame) {
+    struct Case {
+        const char* loop;
+        int sig;
+        std::uint32_t after;  // ms from the start of the loop to the signal
+        std::function<void()> run;
+    };
+    int done = MATCH_RUNNING;
+    bool play = true;
+    const Case cases[] = {
+        {"menu", SIGTERM, 1500, [&] { play = MainMenu::getInstance()->run(); }},
+        {"menu", SIGINT, 1500, [&] { play = MainMenu::getInstance()->run(); }},
+        {"countdown", SIGTERM, 1500, [] { runCountdown(); }},  // while "2" shows
+        {"countdown", SIGINT, 3200, [] { runCountdown(); }},   // while "GO!!" shows
+        // While the ships are still frozen: nobody is caught yet.
+        {"match", SIGTERM, 500, [&] { done = runMatch(); }},
+        {"match", SIGINT, 500, [&] { done = runMatch(); }},
+        {"final sequence", SIGTERM, 1500, [] { runFinalAnimation(OUTCOME_PLAYER_WINS); }},
+        {"final sequence", SIGINT, 1500, [] { runFinalAnimation(OUTCOME_SHIPS_WIN); }},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.loop) + (c.sig == SIGINT ? ", SIGINT" : ", SIGTERM");
+        world->reset();
+        drainQueue();
+        StopSignal::clear();
+        StopSignal::install();  // again: each handler is one-shot
+        done = MATCH_RUNNING;
+        play = true;
+        gametest::setStep(10);
+        g_stopSignal = c.sig;
+        g_stopAt = gametest::time() + c.after;
+        gametest::setClockHook(raiseStopSignal);
+        gametest::CoutCapture out;
+        c.run();
+        gametest::setClockHook(nullptr);
+        gametest::setStep(0);
+        ASSERT_EQ(g_stopSignal, 0) << label << ": ended before the signal";
+        EXPECT_TRUE(StopSignal::requested()) << label;
+        EXPECT_LT(gametest::time() - g_stopRaised, 200u) << label << ": not within a frame";
+        EXPECT_EQ(gametest::count(out.text(), " win"), 0) << label << ": a signal is no outcome";
+        if (std::string(c.loop) == "menu") {
+            EXPECT_FALSE(play) << label << ": answered as if to play";
+        }
+        if (std::string(c.loop) == "match") {
+            EXPECT_EQ(done, MATCH_STOPPED) << label;
+        }
+    }
+    StopSignal::clear();
+}
+
+// A stop during the countdown ends the outer loop there: no match is set up
+// and the menu does not come back.
+TEST_F(Loop, AStopSignalDuringTheCountdownEndsTheOuterLoopWithoutAMatch) {
+    const long player = world->getPlayer1()->getID();
+    drainQueue();
+    StopSignal::clear();
+    StopSignal::install();
+    pushKey(SDLK_UP);  // "Play", whatever an earlier case chose
+    pushKey(SDLK_RETURN);
+    gametest::setStep(10);
+    g_stopSignal = SIGTERM;
+    g_stopAt = gametest::time() + 2000;
+    gametest::setClockHook(raiseStopSignal);
+    gametest::CoutCapture out;
+    renderLoop();
+    gametest::setClockHook(nullptr);
+    gametest::setStep(0);
+    ASSERT_EQ(g_stopSignal, 0) << "the outer loop ended before the signal";
+    EXPECT_LT(gametest::time() - g_stopRaised, 200u);
+    EXPECT_EQ(world->getPlayer1()->getID(), player);  // no match was set up
+    StopSignal::clear();
 }
 
 }  // namespace

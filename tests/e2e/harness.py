@@ -4,8 +4,10 @@ A `Session` starts an Xvfb (Mesa's software OpenGL, as the test command
 sets it up), starts the game in its asset folder (through the launcher, or
 the binary itself in a scratch copy of the assets), captures standard output
 and standard error line by line with the time each line arrived, presses keys
-through the X test extension (xdotool), sends window-close requests and takes
-screenshots that the checks read pixel by pixel.
+through the X test extension (xdotool), sends window-close requests and
+signals, and takes screenshots that the checks read pixel by pixel. A session
+ends a game that still runs with SIGTERM, and with SIGKILL only if that has
+not ended it within a bound.
 
 Every wait polls with a generous bound: the game runs as fast as llvmpipe
 lets it, which on a busy two-core machine may be a few frames per second.
@@ -470,17 +472,29 @@ class Session:
             time.sleep(0.1)
         self._fail("no window named Velmorak appeared")
 
-    def kill(self):
-        """Stops the game this session started, by its process id."""
+    def signal(self, sig):
+        """Sends `sig` to the game this session started, by its process id."""
+        self.note(f"signal {signal.Signals(sig).name}")
+        os.kill(self.proc.pid, sig)
+
+    def stop(self, grace=15):
+        """Ends the game this session started, if it still runs: SIGTERM, which
+        the game answers by ending in order, then SIGKILL if it has not ended
+        within the bound."""
         if self.proc and self.proc.poll() is None:
-            os.kill(self.proc.pid, signal.SIGKILL)
+            self.signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=bound(grace))
+            except subprocess.TimeoutExpired:
+                self.note("still running after SIGTERM: SIGKILL")
+                os.kill(self.proc.pid, signal.SIGKILL)
         if self.proc:
             self.proc.wait()
         for r in self._readers:
             r.join(timeout=10)
 
     def finish(self, failed):
-        self.kill()
+        self.stop()
         if self.x:
             self.x.close()
             self.x = None

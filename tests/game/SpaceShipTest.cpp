@@ -1,3 +1,4 @@
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -177,6 +178,30 @@ TEST_F(SpaceShipTest, AvoidanceFollowsTheLaterNearbyShip) {
         Vector3 t = ship->getTranslate();
         const double step = 25.0 / 3.0 * Camera::getInstance()->getCurrentFPS() * 0.8;
         EXPECT_NEAR(std::hypot(t.getX(), t.getZ()), step, 1e-12);
+    }
+}
+
+// Each ship on the roster watches the other two, never itself: its own
+// direction, at distance 0, would otherwise always turn it.
+TEST_F(SpaceShipTest, RosterShipsSwerveFromTheOtherTwoOnly) {
+    const Vector3 me(0, 4, 0), near(1, 4, 1);
+    const Vector3 far[3] = {Vector3(-5, 4, 3), Vector3(5, 4, 3), Vector3(0, 4, 5.5)};
+    for (int self = 0; self < 3; ++self) {
+        for (int close = -1; close < 3; ++close) {
+            if (close == self) continue;
+            world->reset();
+            gametest::advance(1100);  // past the first freeze
+            const std::array<SpaceShip*, 3> ships = world->getShips();
+            for (int k = 0; k < 3; ++k) {
+                ships[k]->setInitialPosition(k == self ? me : k == close ? near : far[k]);
+                ships[k]->*ShipAccess::direction() = 0;  // avoided by turning to 4
+            }
+            ships[self]->setAggressiveness(1);
+            placePlayer(Vector3(4, 0, 0));
+            ships[self]->update();
+            EXPECT_EQ(ships[self]->getCurrentDirection(), close < 0 ? 3 : 4)
+                << "ship " << self + 1 << ", near: " << close + 1;
+        }
     }
 }
 

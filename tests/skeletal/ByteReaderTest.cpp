@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,63 +10,56 @@
 
 namespace {
 
-// What the placement was shown, and the offset it asks for.
-std::vector<std::uint8_t> g_head;
-std::size_t g_offset = 0;
-
-std::size_t recordingPlacement(const unsigned char* head, std::size_t size) {
-    g_head.assign(head, head + size);
-    return g_offset;
-}
-
-TEST(ByteReaderFile, APlacedFileStartsWhereItsFirstBytesAskAndReadsWhole) {
-    struct Case {
-        std::size_t size;
-        std::size_t asked;   // what the placement answers
-        std::size_t offset;  // where the bytes start
-    };
-    const Case cases[] = {
-        {1, 3, 3},       {100, 1, 1},   {4095, 2, 2}, {4096, 15, 15},
-        {4097, 7, 7},    {20000, 0, 0}, {20000, 19, 3},  // offsets are below 16
-    };
+TEST(ByteReaderFile, ReadsEveryByteOfFilesOfAnySize) {
+    // Around the sizes where a reader's buffers or chunks could end.
+    const std::size_t sizes[] = {0, 1, 100, 4095, 4096, 4097, 20000, 65536, 65537};
     ScratchDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE("size " + std::to_string(c.size) + ", offset asked " + std::to_string(c.asked));
-        std::vector<std::uint8_t> bytes(c.size);
-        for (std::size_t i = 0; i < c.size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
-        const std::string file = dir.write("f" + std::to_string(c.size) + ".bin", bytes);
-        g_head.clear();
-        g_offset = c.asked;
+    for (std::size_t size : sizes) {
+        SCOPED_TRACE("size " + std::to_string(size));
+        std::vector<std::uint8_t> bytes(size);
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 256);
         rv::ByteReader::File read;
-        ASSERT_TRUE(rv::ByteReader::ReadFile(file, read, recordingPlacement));
-        const std::size_t headSize = std::min<std::size_t>(c.size, 4096);
-        EXPECT_EQ(g_head, std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + headSize));
-        EXPECT_EQ(read.offset, c.offset);
-        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(read.bytes()) % 16, c.offset);
-        ASSERT_EQ(read.size, c.size);
-        EXPECT_EQ(std::memcmp(read.bytes(), bytes.data(), c.size), 0);
+        ASSERT_TRUE(rv::ByteReader::ReadFile(dir.write("f" + std::to_string(size) + ".bin", bytes), read));
+        ASSERT_EQ(read.size, size);
+        if (size != 0) {
+            EXPECT_EQ(std::memcmp(read.bytes(), bytes.data(), size), 0);
+        }
     }
 }
 
-TEST(ByteReaderFile, WithoutAPlacementOrBytesThereIsNoOffset) {
+TEST(ByteReaderFile, AMissingFileOrAFolderIsNoContent) {
     ScratchDir dir;
-    std::vector<std::uint8_t> bytes(5000, 0xAB);
-    rv::ByteReader::File read;
-    ASSERT_TRUE(rv::ByteReader::ReadFile(dir.write("plain.bin", bytes), read));
-    EXPECT_EQ(read.offset, 0u);
-    ASSERT_EQ(read.size, 5000u);
-    EXPECT_EQ(read.bytes()[4999], 0xAB);
-
-    g_head = {1};
-    g_offset = 5;
-    rv::ByteReader::File empty;
-    ASSERT_TRUE(rv::ByteReader::ReadFile(dir.write("empty.bin", {}), empty, recordingPlacement));
-    EXPECT_EQ(empty.size, 0u);
-    EXPECT_EQ(empty.offset, 0u);
-    EXPECT_EQ(g_head, std::vector<std::uint8_t>{1});  // not asked: there is nothing to place
-
     rv::ByteReader::File missing;
-    EXPECT_FALSE(rv::ByteReader::ReadFile(dir / "missing.bin", missing, recordingPlacement));
+    EXPECT_FALSE(rv::ByteReader::ReadFile(dir / "missing.bin", missing));
+    rv::ByteReader::File folder;
+    if (rv::ByteReader::ReadFile(dir.path(), folder)) {
+        EXPECT_EQ(folder.size, 0u);
+    }
+}
+
+TEST(ByteReaderCursor, DecodesLittleEndianFieldsAndConsumesNothingThatDoesNotFit) {
+    const unsigned char bytes[] = {0xFF, 0x00, 0x78, 0x56, 0x34, 0x12, 0x00, 0x00, 0xC0, 0x3F, 'a', 'b', 'c'};
+    rv::ByteReader in(bytes, sizeof bytes);
+    std::uint16_t mark = 0;
+    std::uint32_t word = 0;
+    ASSERT_TRUE(in.U16(mark));
+    EXPECT_EQ(mark, 0x00FF);
+    ASSERT_TRUE(in.U32(word));
+    EXPECT_EQ(word, 0x12345678u);
+    float f = 0;
+    rv::ByteReader::LoadF32s(&f, in.Take(4), 1);
+    EXPECT_EQ(f, 1.5f);
+
+    EXPECT_EQ(in.Left(), 3u);
+    EXPECT_FALSE(in.U32(word));  // 3 bytes left: nothing consumed
+    EXPECT_EQ(word, 0x12345678u);
+    char text[4] = {};
+    EXPECT_FALSE(in.Bytes(text, 4));
+    EXPECT_EQ(in.Left(), 3u);
+    EXPECT_TRUE(in.Bytes(text, 3));
+    EXPECT_STREQ(text, "abc");
+    EXPECT_FALSE(in.U16(mark));
+    EXPECT_TRUE(in.Bytes(text, 0));
 }
 
 }  // namespace

@@ -403,10 +403,9 @@ MeshData mixedMesh(std::size_t slots) {
 }
 
 TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
-    // 1 to 8 slots and more take different paths through the reader, and so
-    // do surfaces whose records lie on a 4-byte boundary in memory (the first
-    // one always does) and surfaces whose records do not (the name lengths
-    // before them decide): each name length comes first once.
+    // Few and many influence slots, and surfaces whose records lie at every
+    // offset from a 4-byte boundary (the name lengths before them decide):
+    // each name length comes first once.
     const std::size_t slotCounts[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 13};
     ScratchDir dir;
     for (std::size_t rotation = 0; rotation < 4; ++rotation) {
@@ -455,12 +454,10 @@ TEST(MeshReader, EveryInfluenceCountAndNameLengthReadsBackWhatWasWritten) {
 }
 
 TEST(MeshReader, LongRunsOfTrianglesKeepEveryGoodFaceAroundTheDroppedOnes) {
-    // Runs of triangles are checked a block of 256 at a time, and a block
-    // with anything else in it is read record by record. Two surfaces of
-    // 1,300 faces: the first one's records lie on a 4-byte boundary in
-    // memory, the second's (after a name of 2 bytes) do not. One block each
-    // has a bad first, second or third corner (one past the last vertex, or
-    // far beyond), one has a quad.
+    // Two surfaces of 1,300 faces, mostly triangles: the first one's records
+    // lie on a 4-byte boundary in the file, the second's (after a name of 2
+    // bytes) do not. A few faces far apart have a bad first, second or third
+    // corner (one past the last vertex, or far beyond), one is a quad.
     const std::map<unsigned int, std::pair<unsigned int, std::uint32_t>> bad = {
         {100, {0, 50}}, {300, {1, 50}}, {700, {2, 50}}, {1200, {2, 4000000000u}}};
     const unsigned int quad = 900;
