@@ -400,7 +400,7 @@ TEST_F(Loop, SigintAndSigtermEndEachLoopWithinAFrame) {
         g_stopSignal = c.sig;
         g_stopAt = gametest::time() + c.after;
         gametest::setClockHook(raiseStopSignal);
-        gametest::CoutCapture out;
+        CoutCapture out;
         c.run();
         gametest::setClockHook(nullptr);
         gametest::setStep(0);
@@ -431,7 +431,7 @@ TEST_F(Loop, AStopSignalDuringTheCountdownEndsTheOuterLoopWithoutAMatch) {
     g_stopSignal = SIGTERM;
     g_stopAt = gametest::time() + 2000;
     gametest::setClockHook(raiseStopSignal);
-    gametest::CoutCapture out;
+    CoutCapture out;
     renderLoop();
     gametest::setClockHook(nullptr);
     gametest::setStep(0);
