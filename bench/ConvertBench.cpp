@@ -5,11 +5,14 @@
 // files), against assimp importing the same file with no post-processing.
 //
 //     build/bench/velmorak_convert_bench [--benchmark_repetitions=5]
-//     build/bench/velmorak_convert_bench --write-model FILE   # only write the model, to time rvconvert on it
+//     build/bench/velmorak_convert_bench --write-model FILE [SIDE]   # only write the model (SIDE x SIDE
+//         vertices, default 500), to time rvconvert on it
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -30,7 +33,7 @@
 
 namespace {
 
-constexpr unsigned kSide = 500;  // vertices along each side of the grid
+unsigned kSide = 500;  // vertices along each side of the grid (--write-model may say otherwise)
 constexpr unsigned kBones = 20;
 std::string g_file;
 
@@ -222,7 +225,8 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[1]) == "--write-model") {
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--write-model") {
+        if (argc == 4) kSide = static_cast<unsigned>(std::max(2, std::atoi(argv[3])));
         writeModel(argv[2]);
         return 0;
     }

@@ -53,7 +53,12 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     // Blitting with SDL_SRCALPHA on would blend the text onto the work
     // surface; switched off, the blit copies the alpha channel itself.
     const Uint32 savedFlags = surface->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
+#ifdef __EMSCRIPTEN__
+    // Emscripten's SDL keeps a surface's alpha out of its pixel format.
+    const Uint8 savedAlpha = 255;
+#else
     const Uint8 savedAlpha = surface->format->alpha;
+#endif
     if ((savedFlags & SDL_SRCALPHA) == SDL_SRCALPHA) SDL_SetAlpha(surface, 0, 0);
 
     SDL_Rect area;
@@ -70,7 +75,11 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // A surface that must be locked has its pixels in memory only while it is.
+    const bool mustLock = SDL_MUSTLOCK(image);
+    if (mustLock) SDL_LockSurface(image);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
+    if (mustLock) SDL_UnlockSurface(image);
     SDL_FreeSurface(image);
     return texture;
 }

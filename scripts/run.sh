@@ -4,7 +4,7 @@
 # the model tools (scripts/test.sh adds them to the same build folder).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-"$root/scripts/setup.sh" play
+"$root/scripts/setup.sh" "$root/scripts/packages.txt"
 options=()
 [ -f "$root/build/CMakeCache.txt" ] ||
   options=(-DVELMORAK_TESTS=OFF -DVELMORAK_BENCH=OFF -DVELMORAK_TOOLS=OFF)

@@ -1,17 +1,13 @@
 #!/usr/bin/env bash
-# scripts/setup.sh [play]
-# Installs the Debian packages that are missing: with `play` those of
-# scripts/packages.txt (to build and play), otherwise those and the ones of
-# scripts/packages-test.txt (to test and package too).
-# Idempotent: with everything present it changes nothing and asks no network.
+# scripts/setup.sh [LIST...]
+# Installs the Debian packages named in the lists (one per line) that are
+# missing; by default scripts/packages.txt (to build and play) and
+# scripts/packages-test.txt (to test and package too). Idempotent: with
+# everything present it changes nothing and asks no network.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-lists=("$here/packages.txt")
-case ${1:-all} in
-  play) ;;
-  all) lists+=("$here/packages-test.txt") ;;
-  *) echo "setup: unknown set '$1' (play, or nothing for everything)" >&2; exit 2 ;;
-esac
+lists=("$@")
+[ ${#lists[@]} -gt 0 ] || lists=("$here/packages.txt" "$here/packages-test.txt")
 
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()
@@ -26,6 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
-  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+  # Other builds on the same machine may hold the package lock for a while.
+  apt_opts=(-o DPkg::Lock::Timeout=600)
+  "${sudo_cmd[@]}" apt-get "${apt_opts[@]}" update -qq
+  "${sudo_cmd[@]}" apt-get "${apt_opts[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

@@ -23,14 +23,6 @@ std::string firstLine(std::string text) {
     return text.empty() ? "unknown error" : text;
 }
 
-std::string lowerExtension(const std::string& path) {
-    const std::size_t dot = path.rfind('.');
-    const std::size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string ext = path.substr(dot + 1);
-    for (char& ch : ext) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return ext;
-}
 
 // The file system as the importer sees it, with one file's bytes replaced:
 // a fixed copy of the model is read in its place, while the files it names
@@ -51,11 +43,8 @@ private:
 
 }  // namespace
 
-unsigned ModelImporter::postProcessing(const std::string& path) {
-    unsigned steps = aiProcess_Triangulate | aiProcess_GenSmoothNormals;  // normals only where there are none
-    const std::string ext = lowerExtension(path);
-    if (ext != "gltf" && ext != "glb") steps |= aiProcess_JoinIdenticalVertices;
-    return steps;
+unsigned ModelImporter::postProcessing(const std::string&) {
+    return aiProcess_Triangulate | aiProcess_GenSmoothNormals;  // normals only where there are none
 }
 
 const aiScene* ModelImporter::read(Assimp::Importer& importer, const std::string& path, std::string& error) {

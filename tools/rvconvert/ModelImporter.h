@@ -2,9 +2,9 @@
 #define VELMORAK_TOOLS_RVCONVERT_MODELIMPORTER_H
 
 // Reads a model file through assimp, with only the post-processing that the
-// conversion needs: polygons split into triangles, normals made where the
-// file has none, and identical vertices joined for the formats that store
-// every face corner apart (glTF's meshes are indexed already). A glTF file
+// conversion needs: polygons split into triangles and normals made where the
+// file has none. (Identical vertices are joined by the conversion itself:
+// assimp's step for it takes minutes on a large skinned mesh.) A glTF file
 // is first looked at by GltfCheck, which names what is broken in it and
 // supplies the identity matrices that a skin may leave out.
 

@@ -1,6 +1,8 @@
 #include "SceneConverter.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -539,7 +541,7 @@ void placeInGameSpace(Conversion& c) {
 // when nothing is left to weigh it. list is the vertex's weights as the
 // file gives them, reordered on the way.
 bool normaliseWeights(std::vector<NodeWeight>& list, NodeWeights& out, bool& trimmed) {
-    std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
+    if (list.size() > 1) std::sort(list.begin(), list.end(), [](const NodeWeight& a, const NodeWeight& b) {
         return a.node != b.node ? a.node < b.node : a.weight < b.weight;
     });
     std::size_t kept = 0;
@@ -670,12 +672,77 @@ void numberBones(Conversion& c) {
     }
 }
 
+// A vertex of a surface as bits: position, normal, texture coordinates and
+// weights. Two corners with the same bits are one vertex.
+using VertexKey = std::array<std::uint32_t, 9 + 2 * kMaxWeightsPerVertex>;
+
+std::uint64_t hashOf(const VertexKey& key) {
+    std::uint64_t h = 14695981039346656037ull;  // FNV-1a over the words
+    for (std::uint32_t word : key) h = (h ^ word) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+VertexKey keyOf(const rvformat::MeshVertex& v, const BoneWeights& weights) {
+    VertexKey key{};
+    const float fields[8] = {v.x, v.y, v.z, v.a, v.b, v.c, v.u, v.v};
+    std::memcpy(key.data(), fields, sizeof fields);
+    key[8] = weights.count;
+    for (unsigned k = 0; k < weights.count; ++k) {
+        key[9 + 2 * k] = weights.entries[k].bone;
+        std::memcpy(&key[10 + 2 * k], &weights.entries[k].weight, sizeof(float));
+    }
+    return key;
+}
+
+// The vertices of one surface by their bits, for joining identical ones: an
+// open-addressing table of vertex indices (a model has hundreds of thousands
+// of vertices; a node per entry would cost more than the rest of the step).
+class VertexJoiner {
+public:
+    // The index of the vertex equal to (vertex, weights) among those added,
+    // or the next index, which it then takes.
+    std::uint32_t find(const VertexKey& key, const rvformat::MeshSurface& surface, const std::vector<BoneWeights>& weights) {
+        if ((_count + 1) * 2 > _slots.size()) grow(surface, weights);
+        const std::size_t mask = _slots.size() - 1;
+        for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            const std::uint32_t index = _slots[at];
+            if (index == kEmpty) {
+                _slots[at] = static_cast<std::uint32_t>(surface.vertices.size());
+                ++_count;
+                return _slots[at];
+            }
+            if (keyOf(surface.vertices[index], weights[index]) == key) return index;
+        }
+    }
+
+private:
+    static constexpr std::uint32_t kEmpty = ~0u;
+
+    void grow(const rvformat::MeshSurface& surface, const std::vector<BoneWeights>& weights) {
+        _slots.assign(std::max<std::size_t>(64, _slots.size() * 2), kEmpty);
+        const std::size_t mask = _slots.size() - 1;
+        for (std::uint32_t v = 0; v < surface.vertices.size(); ++v) {
+            std::size_t at = hashOf(keyOf(surface.vertices[v], weights[v])) & mask;
+            while (_slots[at] != kEmpty) at = (at + 1) & mask;
+            _slots[at] = v;
+        }
+    }
+
+    std::vector<std::uint32_t> _slots;
+    std::size_t _count = 0;
+};
+
 // Step 4, third part: surfaces, one per material in order of first use.
+// Formats that store every face corner apart (OBJ, FBX, COLLADA) give a
+// vertex per corner; identical ones are joined here, in one pass, rather
+// than by the importer, whose joining step takes minutes on a large skinned
+// mesh.
 void buildSurfaces(Conversion& c, const std::string& outputStem) {
     const aiScene& scene = c.scene;
     ConvertedModel& model = c.model;
     TextureTable textures(scene, outputStem);
     std::map<unsigned, std::size_t> surfaceOfMaterial;
+    std::vector<VertexJoiner> joined;  // per surface
     for (std::size_t i = 0; i < c.instances.size(); ++i) {
         const Instance& inst = c.instances[i];
         const aiMesh& mesh = *scene.mMeshes[inst.mesh];
@@ -690,7 +757,15 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
         }
         rvformat::MeshSurface& surface = model.mesh.surfaces[found->second];
         std::vector<BoneWeights>& surfWeights = c.surfaceWeights[found->second];
-        const std::uint32_t first = static_cast<std::uint32_t>(surface.vertices.size());
+        if (joined.size() <= found->second) joined.resize(found->second + 1);
+        VertexJoiner& known = joined[found->second];
+        std::vector<std::uint32_t> indexOf(mesh.mNumVertices);  // the surface's vertex for each of the mesh's
+        // A mesh with a vertex per face corner, as those formats give it, is
+        // joined; one whose faces share their vertices is indexed already.
+        std::size_t corners = 0;
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+            if (mesh.mFaces[f].mNumIndices >= 3) corners += mesh.mFaces[f].mNumIndices;
+        const bool join = corners == mesh.mNumVertices;
 
         const aiMatrix4x4 place = c.toModel * c.rest[inst.node];
         aiMatrix3x3 normalMatrix(place);
@@ -711,7 +786,6 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
                 out.a = n.x, out.b = n.y, out.c = n.z;
             }
             if (uv && finite(uv[v])) out.u = uv[v].x, out.v = uv[v].y;
-            surface.vertices.push_back(std::move(out));
             BoneWeights boneWeights;
             if (model.skinned) {
                 if (c.weights[i].empty()) {
@@ -721,7 +795,11 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
                         boneWeights.push_back({static_cast<unsigned>(c.boneOfNode[entry.node]), entry.weight});
                 }
             }
-            surfWeights.push_back(std::move(boneWeights));
+            indexOf[v] = join ? known.find(keyOf(out, boneWeights), surface, surfWeights)
+                              : static_cast<std::uint32_t>(surface.vertices.size());
+            if (indexOf[v] < surface.vertices.size()) continue;  // joined with one before
+            surface.vertices.push_back(std::move(out));
+            surfWeights.push_back(boneWeights);
         }
         surface.faces.reserve(surface.faces.size() + mesh.mNumFaces);
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
@@ -729,7 +807,7 @@ void buildSurfaces(Conversion& c, const std::string& outputStem) {
             if (face.mNumIndices < 3) continue;  // points and lines are not drawn
             rvformat::MeshFace out;
             out.indices.reserve(face.mNumIndices);
-            for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(first + face.mIndices[k]);
+            for (unsigned k = 0; k < face.mNumIndices; ++k) out.indices.push_back(indexOf[face.mIndices[k]]);
             if (mirrored) std::reverse(out.indices.begin(), out.indices.end());
             surface.faces.push_back(std::move(out));
         }

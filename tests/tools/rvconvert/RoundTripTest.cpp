@@ -124,6 +124,8 @@ TEST_P(MeshRoundTrip, TheBindPoseMeshComesBack) {
             if (texture == mesh.surfaces[s].texturename) have = &mesh.surfaces[s];
         ASSERT_NE(have, nullptr) << texture;
         EXPECT_EQ(have->numFaces, want.faces.size()) << texture;
+        // Formats that keep a vertex per face corner have them joined again.
+        EXPECT_EQ(have->numVerts, want.vertices.size()) << texture;
         for (const rvformat::MeshVertex& v : want.vertices) {
             bool found = false;
             for (unsigned i = 0; i < have->numVerts && !found; ++i) {

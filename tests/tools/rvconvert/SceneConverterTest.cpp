@@ -146,6 +146,27 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneConverterBoneLimit,
                                          BoneLimitCase{60, 49, 0},    // 49 weighted + the root: one too many
                                          BoneLimitCase{70, 69, 0}));
 
+// A root that carries weight needs the fixed bone in front of it, which
+// counts: 48 weighted bones and a weighted root fit in 49 nodes but not in
+// the file.
+TEST(SceneConverterBoneLimit, AWeightedRootsFixedBoneCounts) {
+    for (unsigned weighted : {47u, 48u}) {
+        SCOPED_TRACE(weighted);
+        TestCharacter ch = fanCharacter(weighted + 1, weighted);
+        for (auto& v : ch.mesh.surfaces[0].vertices) v.weights.push_back(0.0f);
+        ch.mesh.influences.push_back(0);  // the root, in a slot of its own
+        ch.mesh.surfaces[0].vertices[0].weights.back() = 1.0f;
+        ch.mesh.surfaces[0].vertices[0].weights[0] = 0.0f;
+        const auto scene = sceneFromCharacter(ch);
+        if (weighted == 47) {
+            EXPECT_EQ(convert(*scene).boneNames.size(), 49u);  // origin, root and 47
+        } else {
+            EXPECT_EQ(conversionError(*scene), "the skeleton needs 50 bones in the file (49 that carry weights and a "
+                                               "fixed root); the game animates at most 49");
+        }
+    }
+}
+
 TEST(SceneConverterWeights, KeepsTheFourLargestRenormalisedToOne) {
     TestCharacter ch = fanCharacter(7, 6);
     auto& first = ch.mesh.surfaces[0].vertices[0];
