@@ -8,6 +8,7 @@
 #include <GL/glu.h>
 
 #include "Camera.h"
+#include "Frame.h"
 #include "HudMessage.h"
 #include "MainMenu.h"
 #include "StopSignal.h"
@@ -118,12 +119,10 @@ bool isExtensionSupported(std::string ext) {
 }
 
 void renderScene() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera::getInstance()->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    // The match loop has measured the frame interval before the world's update.
+    Frame::begin(Frame::KEEP_INTERVAL);
     World::getInstance()->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 int runMatch() {
@@ -179,24 +178,16 @@ namespace {
 // One countdown frame: the message alone on black; the camera is not
 // updated, so no frame interval is measured meanwhile.
 void drawCountdownFrame(HudMessage* hud) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera::getInstance()->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Frame::begin(Frame::KEEP_INTERVAL);
     hud->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 void drawFinalFrame(HudMessage* hud, int winner) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera* camera = Camera::getInstance();
-    camera->update();
-    camera->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Frame::begin(Frame::MEASURE_INTERVAL);
     World::getInstance()->doFinalAnimation(winner);
     hud->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 }  // namespace
