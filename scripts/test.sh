@@ -11,7 +11,7 @@ jobs=$(nproc)
 "$root/scripts/setup.sh"
 
 echo "== build (plain)"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DVELMORAK_TESTS=ON -DVELMORAK_BENCH=ON -DVELMORAK_TOOLS=ON
 echo "== build (ASan + UBSan)"
 "$root/scripts/build.sh" "$root/build-asan" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF
 
