@@ -1,6 +1,7 @@
 #include "Hud.h"
 
 #include <iostream>
+#include <map>
 
 Hud::Hud() {}
 
@@ -53,7 +54,12 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     // Blitting with SDL_SRCALPHA on would blend the text onto the work
     // surface; switched off, the blit copies the alpha channel itself.
     const Uint32 savedFlags = surface->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
+#ifdef __EMSCRIPTEN__
+    // Emscripten's SDL keeps a surface's alpha out of its pixel format.
+    const Uint8 savedAlpha = 255;
+#else
     const Uint8 savedAlpha = surface->format->alpha;
+#endif
     if ((savedFlags & SDL_SRCALPHA) == SDL_SRCALPHA) SDL_SetAlpha(surface, 0, 0);
 
     SDL_Rect area;
@@ -70,7 +76,11 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    // A surface that must be locked has its pixels in memory only while it is.
+    const bool mustLock = SDL_MUSTLOCK(image);
+    if (mustLock) SDL_LockSurface(image);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
+    if (mustLock) SDL_UnlockSurface(image);
     SDL_FreeSurface(image);
     return texture;
 }
@@ -92,11 +102,48 @@ void Hud::drawLabel(double left, double bottom, int w, int h, const GLfloat* c) 
     glEnd();
 }
 
-SDL_Surface* Hud::renderText(TTF_Font* font, const std::string& text) {
+namespace {
+
+// The fonts opened so far, by size; closed at exit, after the overlays that
+// use them (which were made after the first font opened) are gone.
+class FontCache {
+public:
+    ~FontCache() {
+        for (const auto& entry : _fonts) TTF_CloseFont(entry.second);
+    }
+    std::map<int, TTF_Font*> _fonts;
+};
+
+}  // namespace
+
+TTF_Font* Hud::font(int points) {
+    static FontCache cache;
+    const auto found = cache._fonts.find(points);
+    if (found != cache._fonts.end()) return found->second;
+    TTF_Font* opened = TTF_OpenFont("data/WAR2.TTF", points);
+    if (opened == nullptr) {
+        // The wording of this message is part of the game's fixed output.
+        std::cerr << "Error loading font\n";
+        return nullptr;
+    }
+    cache._fonts[points] = opened;
+    return opened;
+}
+
+bool Hud::makeLabel(TTF_Font* font, const std::string& text, int* w, int* h, GLfloat* coordinates,
+                    GLuint* texture) {
     const SDL_Color green = {0, 255, 0, 0};
     SDL_Surface* surface = font != nullptr ? TTF_RenderText_Blended(font, text.c_str(), green) : nullptr;
-    if (surface == nullptr) std::cerr << "Bad surface\n";
-    return surface;
+    if (surface == nullptr) {
+        // The wording of this message is part of the game's fixed output.
+        std::cerr << "Bad surface\n";
+        return false;
+    }
+    *w = surface->w;
+    *h = surface->h;
+    *texture = GLLoadTexture(surface, coordinates);
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 void Hud::drawOverlayLabel(GLuint texture, double left, double bottom, int w, int h, const GLfloat* c) {

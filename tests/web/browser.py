@@ -1,0 +1,367 @@
+"""Headless Chromium driven through its DevTools protocol, and a page server.
+
+`Browser` starts Debian's chromium (VELMORAK_CHROMIUM, or `chromium` on the
+PATH) headless, with software WebGL, a fresh profile and nothing that reaches
+the network, and speaks the DevTools protocol over the pipe Chromium opens
+on file descriptors 3 and 4 (--remote-debugging-pipe: NUL-terminated JSON
+messages), so no port is opened and nothing but the standard library is
+needed. `Page` is one tab: navigation, script evaluation, key presses as a
+keyboard sends them, screenshots, and the console lines the page wrote.
+
+`SiteServer` serves a folder of static files on 127.0.0.1 (a free port) from
+a thread, through the same server scripts/web.sh runs (web/serve.py).
+
+Every wait polls with a bound, made more patient by VELMORAK_E2E_PATIENCE.
+"""
+
+import base64
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+PATIENCE = float(os.environ.get("VELMORAK_E2E_PATIENCE", "1.0"))
+
+
+def bound(seconds):
+    return seconds * PATIENCE
+
+
+class BrowserError(AssertionError):
+    pass
+
+
+def chromium_path():
+    path = os.environ.get("VELMORAK_CHROMIUM") or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not path:
+        raise BrowserError("chromium not found: install Debian's chromium or set VELMORAK_CHROMIUM")
+    return path
+
+
+def chromium_flags(profile):
+    flags = [
+        "--headless=new",
+        "--disable-gpu",
+        # WebGL from SwiftShader, Chromium's software renderer.
+        "--use-angle=swiftshader",
+        "--enable-unsafe-swiftshader",
+        "--disable-quic",
+        "--no-first-run",
+        "--no-default-browser-check",
+        "--disable-background-networking",
+        "--disable-component-update",
+        "--disable-sync",
+        "--disable-extensions",
+        "--disable-default-apps",
+        "--metrics-recording-only",
+        "--mute-audio",
+        # A frame is drawn and its animation frame callbacks run whether or not
+        # anything is shown.
+        "--disable-background-timer-throttling",
+        "--disable-renderer-backgrounding",
+        "--disable-backgrounding-occluded-windows",
+        f"--user-data-dir={profile}",
+        "--remote-debugging-pipe",
+        "--window-size=1024,808",
+    ]
+    # Chromium's sandbox refuses to start as root; anyone else keeps it.
+    if os.geteuid() == 0:
+        flags.append("--no-sandbox")
+    return flags
+
+
+class Browser:
+    """One headless Chromium with a fresh profile, ended by its process id."""
+
+    def __init__(self, extra_flags=()):
+        self.extra_flags = list(extra_flags)
+        self.proc = None
+        self.profile = None
+        self._next_id = 0
+        self._lock = threading.Condition()
+        self._replies = {}
+        self._events = []  # (sessionId, method, params), in arrival order
+        self._reader = None
+        self._to_chrome = None
+        self._from_chrome = None
+        self.stderr_path = None
+
+    def __enter__(self):
+        self.start()
+        return self
+
+    def __exit__(self, kind, value, tb):
+        self.stop()
+        return False
+
+    def start(self):
+        self.profile = tempfile.mkdtemp(prefix="velmorak-chromium-")
+        to_chrome_r, to_chrome_w = os.pipe()
+        from_chrome_r, from_chrome_w = os.pipe()
+        self.stderr_path = os.path.join(self.profile, "chromium.log")
+        stderr = open(self.stderr_path, "wb")
+
+        def give_pipes():
+            # Chromium reads commands on fd 3 and writes replies on fd 4;
+            # moved out of the way first so neither overwrites the other.
+            import fcntl
+            r = fcntl.fcntl(to_chrome_r, fcntl.F_DUPFD, 10)
+            w = fcntl.fcntl(from_chrome_w, fcntl.F_DUPFD, 10)
+            os.dup2(r, 3)
+            os.dup2(w, 4)
+
+        argv = [chromium_path(), *chromium_flags(self.profile), *self.extra_flags, "about:blank"]
+        self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=stderr, stderr=stderr,
+                                     preexec_fn=give_pipes, pass_fds=(3, 4))
+        stderr.close()
+        os.close(to_chrome_r)
+        os.close(from_chrome_w)
+        self._to_chrome = os.fdopen(to_chrome_w, "wb", buffering=0)
+        self._from_chrome = os.fdopen(from_chrome_r, "rb", buffering=0)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
+        self.call("Browser.getVersion", timeout=60)
+
+    def stop(self):
+        if self.proc and self.proc.poll() is None:
+            try:
+                self.call("Browser.close", timeout=10)
+                self.proc.wait(timeout=bound(20))
+            except (BrowserError, subprocess.TimeoutExpired, OSError):
+                self.proc.kill()
+                self.proc.wait()
+        if self._to_chrome:
+            try:
+                self._to_chrome.close()
+            except OSError:
+                pass
+        if self._reader:
+            self._reader.join(timeout=10)
+        if self._from_chrome:
+            self._from_chrome.close()
+            self._from_chrome = None
+        if self.profile:
+            shutil.rmtree(self.profile, ignore_errors=True)
+            self.profile = None
+
+    def log(self):
+        try:
+            with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except (OSError, TypeError):
+            return ""
+
+    # -- protocol
+
+    def _read(self):
+        buf = b""
+        while True:
+            try:
+                chunk = self._from_chrome.read(65536)
+            except OSError:
+                chunk = b""
+            if not chunk:
+                with self._lock:
+                    self._replies[None] = "closed"
+                    self._lock.notify_all()
+                return
+            buf += chunk
+            while b"\0" in buf:
+                raw, buf = buf.split(b"\0", 1)
+                msg = json.loads(raw)
+                with self._lock:
+                    if "id" in msg:
+                        self._replies[msg["id"]] = msg
+                    else:
+                        params = msg.get("params", {})
+                        params["_arrived"] = time.monotonic()
+                        self._events.append((msg.get("sessionId"), msg["method"], params))
+                    self._lock.notify_all()
+
+    def call(self, method, params=None, session=None, timeout=30):
+        with self._lock:
+            self._next_id += 1
+            mid = self._next_id
+        msg = {"id": mid, "method": method, "params": params or {}}
+        if session:
+            msg["sessionId"] = session
+        try:
+            self._to_chrome.write(json.dumps(msg).encode() + b"\0")
+        except OSError as error:
+            raise BrowserError(f"chromium is gone ({error}) while sending {method}")
+        deadline = time.monotonic() + bound(timeout)
+        with self._lock:
+            while mid not in self._replies:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise BrowserError(f"chromium did not answer {method} within {bound(timeout):.0f} s")
+                if self._replies.get(None) == "closed":
+                    raise BrowserError(f"chromium closed its pipe before answering {method}")
+                self._lock.wait(min(left, 0.5))
+            reply = self._replies.pop(mid)
+        if "error" in reply:
+            raise BrowserError(f"{method}: {reply['error'].get('message')}")
+        return reply.get("result", {})
+
+    def events(self, session=None, method=None):
+        with self._lock:
+            return [(m, p) for s, m, p in self._events
+                    if (session is None or s == session) and (method is None or m == method)]
+
+    def new_page(self, width=1024, height=808):
+        target = self.call("Target.createTarget", {"url": "about:blank"})["targetId"]
+        session = self.call("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+        page = Page(self, session)
+        page.call("Page.enable")
+        page.call("Runtime.enable")
+        page.call("Emulation.setDeviceMetricsOverride",
+                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        return page
+
+
+# The DOM key codes the page's game reads (KeyboardEvent.keyCode).
+_KEYS = {
+    "Enter": ("Enter", 13, "\r"),
+    "Escape": ("Escape", 27, ""),
+    "ArrowUp": ("ArrowUp", 38, ""),
+    "ArrowDown": ("ArrowDown", 40, ""),
+    "ArrowLeft": ("ArrowLeft", 37, ""),
+    "ArrowRight": ("ArrowRight", 39, ""),
+    "F1": ("F1", 112, ""),
+}
+
+
+class Page:
+    """One tab of the browser."""
+
+    def __init__(self, browser, session):
+        self.browser = browser
+        self.session = session
+
+    def call(self, method, params=None, timeout=30):
+        return self.browser.call(method, params, session=self.session, timeout=timeout)
+
+    def navigate(self, url):
+        self.call("Page.navigate", {"url": url})
+
+    def evaluate(self, expression, timeout=30):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": True}, timeout=timeout)
+        if "exceptionDetails" in result:
+            raise BrowserError(f"{expression}: {result['exceptionDetails'].get('text')}")
+        return result.get("result", {}).get("value")
+
+    def wait_for(self, expression, what, timeout=60, interval=0.1):
+        """Polls a script expression until it is truthy; returns its value."""
+        deadline = time.monotonic() + bound(timeout)
+        while True:
+            try:
+                value = self.evaluate(expression)
+            except BrowserError:
+                value = None  # the page is still loading
+            if value:
+                return value
+            if time.monotonic() > deadline:
+                raise BrowserError(f"never saw {what} ({expression})")
+            time.sleep(interval)
+
+    def console(self):
+        """The console lines so far: (type, text)."""
+        return [(kind, text) for _, kind, text in self.console_timed()]
+
+    def console_timed(self):
+        """The console lines so far with the time each arrived: (time.monotonic(), type, text)."""
+        lines = []
+        for _, params in self.browser.events(self.session, "Runtime.consoleAPICalled"):
+            text = " ".join(str(a.get("value", a.get("description", ""))) for a in params.get("args", []))
+            lines.append((params["_arrived"], params.get("type"), text))
+        return lines
+
+    def wait_console(self, text, timeout=60):
+        deadline = time.monotonic() + bound(timeout)
+        while True:
+            for kind, line in self.console():
+                if text in line:
+                    return kind, line
+            if time.monotonic() > deadline:
+                raise BrowserError(f"no console line with {text!r}")
+            time.sleep(0.1)
+
+    def key(self, name, hold=0.05):
+        """Presses and releases a key as a keyboard would."""
+        self.keydown(name)
+        time.sleep(hold)
+        self.keyup(name)
+
+    def keydown(self, name):
+        key, code, text = _KEYS[name]
+        params = {"type": "keyDown" if text else "rawKeyDown", "key": key, "code": key,
+                  "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code}
+        if text:
+            params["text"] = text
+        self.call("Input.dispatchKeyEvent", params)
+
+    def keyup(self, name):
+        key, code, _ = _KEYS[name]
+        self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": key,
+                                             "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
+
+    def screenshot(self, clip=None):
+        """The page (or the clip, in CSS pixels) as an RGB `Picture`."""
+        params = {"format": "png", "optimizeForSpeed": True}
+        if clip:
+            params["clip"] = dict(clip, scale=1)
+        data = base64.b64decode(self.call("Page.captureScreenshot", params, timeout=60)["data"])
+        return decode_png(data)
+
+    def canvas_clip(self):
+        r = self.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                          " return {x: r.left, y: r.top, width: r.width, height: r.height}; })()")
+        return r
+
+
+# ---------------------------------------------------------------- pictures
+
+
+def decode_png(data):
+    """A PNG as pixels in the X screenshot layout the end-to-end checks read
+    (blue, green, red, pad): (width, height, raw). ImageMagick decodes it, in
+    a fraction of the time a decoder in Python takes."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
+        raise BrowserError("screenshot is not a PNG")
+    width, height = struct.unpack(">II", data[16:24])
+    res = subprocess.run(["convert", "png:-", "-depth", "8", "bgra:-"], input=data, capture_output=True,
+                         timeout=bound(60))
+    if res.returncode != 0 or len(res.stdout) != 4 * width * height:
+        raise BrowserError(f"convert could not decode a {width} x {height} screenshot: {res.stderr.decode().strip()}")
+    return width, height, res.stdout
+
+
+# ---------------------------------------------------------------- server
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "web"))
+import serve  # noqa: E402  (the page server scripts/web.sh runs)
+
+
+class SiteServer:
+    """Serves `folder` on 127.0.0.1 from a thread; `url` is its address."""
+
+    def __init__(self, folder, port=0):
+        self.httpd = serve.make_server(folder, port)
+        self.url = f"http://127.0.0.1:{self.httpd.server_address[1]}/"
+        self.thread = threading.Thread(target=self.httpd.serve_forever, daemon=True)
+
+    def __enter__(self):
+        self.thread.start()
+        return self
+
+    def __exit__(self, kind, value, tb):
+        self.httpd.shutdown()
+        self.httpd.server_close()
+        self.thread.join(timeout=10)
+        return False

@@ -1,0 +1,83 @@
+// JavaScript side of the browser build: the frame wait behind each buffer
+// swap and the full-screen toggle, both handed to the page (velmorak-page.js).
+mergeInto(LibraryManager.library, {
+  // Suspends the game (Asyncify) until the browser's next animation frame:
+  // the frame just drawn is presented when control returns to the browser.
+  // The game goes on inside callUserCallback, which turns its exit() into
+  // the end of the program rather than an uncaught exception.
+  velmorak_wait_frame__deps: ['$Asyncify', '$callUserCallback'],
+  velmorak_wait_frame: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (Module['onFrame']) Module['onFrame']();
+      requestAnimationFrame(function() { callUserCallback(wakeUp); });
+    });
+  },
+
+  // 1 when the page accepted the request to enter or leave full screen.
+  velmorak_page_toggle_fullscreen: function() {
+    return Module['toggleFullscreen'] && Module['toggleFullscreen']() ? 1 : 0;
+  },
+
+  // SDL_LockSurface for GL mode: a surface without a canvas (an image from
+  // IMG_Load) has its pixels in memory already; any other is read back.
+  velmorak_web_lock_surface__deps: ['SDL_LockSurface'],
+  velmorak_web_lock_surface: function(surf) {
+    var surfData = SDL.surfaces[surf];
+    if (!surfData) return -1;
+    if (!surfData.ctx) {
+      surfData.locked++;
+      return 0;
+    }
+    return _SDL_LockSurface(surf);
+  },
+
+  // SDL_UnlockSurface for GL mode: nothing is written back to a canvas.
+  velmorak_web_unlock_surface: function(surf) {
+    var surfData = SDL.surfaces[surf];
+    if (surfData && surfData.locked > 0) surfData.locked--;
+  },
+
+  // OpenGL keeps a current normal: the one given outside glBegin/glEnd, or
+  // the last one given inside; vertices drawn without normals of their own
+  // are lit by it. The emulation keeps none (such vertices get WebGL's
+  // default attribute, (0, 0, 0), and only ambient light), so the normal is
+  // kept here as the default value of the emulation's normal attribute.
+  $velmorakNormal: {given: false, x: 0, y: 0, z: 1},
+  glNormal3f__deps: ['$GLImmediate', '$velmorakNormal'],
+  glNormal3f: function(x, y, z) {
+    if (GLImmediate.mode < 0) {
+      GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
+      return;
+    }
+    velmorakNormal.given = true;
+    velmorakNormal.x = x;
+    velmorakNormal.y = y;
+    velmorakNormal.z = z;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = x;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = y;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = z;
+    GLImmediate.addRendererComponent(GLImmediate.NORMAL, 3, GLctx.FLOAT);
+  },
+
+  // After glEnd: the last normal given inside becomes the current one.
+  velmorak_web_end_normal__deps: ['$GLImmediate', '$velmorakNormal'],
+  velmorak_web_end_normal: function() {
+    if (!velmorakNormal.given) return;
+    velmorakNormal.given = false;
+    GLctx.vertexAttrib3f(GLImmediate.NORMAL, velmorakNormal.x, velmorakNormal.y, velmorakNormal.z);
+  },
+
+  // A texture coordinate given outside glBegin/glEnd becomes the current one,
+  // as in OpenGL; the emulation would take it for a vertex being built and
+  // overwrite the texture coordinate array set for the next draw.
+  glTexCoord2f__deps: ['$GLImmediate'],
+  glTexCoord2f: function(u, v) {
+    if (GLImmediate.mode < 0) {
+      GLctx.vertexAttrib4f(GLImmediate.TEXTURE0, u, v, 0, 1);
+      return;
+    }
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = u;
+    GLImmediate.vertexData[GLImmediate.vertexCounter++] = v;
+    GLImmediate.addRendererComponent(GLImmediate.TEXTURE0, 2, GLctx.FLOAT);
+  },
+});
