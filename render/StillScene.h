@@ -74,7 +74,7 @@ private:
     static Key currentKey();
     static bool sameKey(const Key& a, const Key& b);
     bool makeBuffers(int width, int height);
-    void copyToFrame();
+    bool copyToFrame();  // false when the copy failed
 
     // What drawing the still part leaves current, given back after a copy.
     struct Leftovers {
@@ -87,6 +87,7 @@ private:
     bool _valid;
     Leftovers _leftovers;
     bool _checked;        // the first copy since the buffers were made has been checked
+    bool _otherDepth;     // the first depth format guessed could not be copied
     Key _key;
     GLuint _framebuffer;
     GLuint _colour;
