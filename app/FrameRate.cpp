@@ -14,6 +14,7 @@ double CalculateFrameRate() {
     frameTime = currentTime;
     framesPerSecond += 1;
     if (currentTime - lastTime > 1.0) {
+        // The wording of this message is part of the game's fixed output.
         std::cout << "fps: " << framesPerSecond << std::endl;
         lastTime = currentTime;
         framesPerSecond = 0;

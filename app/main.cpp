@@ -8,6 +8,7 @@
 #include <GL/glu.h>
 
 #include "Camera.h"
+#include "Frame.h"
 #include "HudMessage.h"
 #include "MainMenu.h"
 #include "StopSignal.h"
@@ -28,6 +29,7 @@ void quitSdl() { SDL_Quit(); }
 
 bool initializeSDL() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed initializing SDL Video: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -36,6 +38,7 @@ bool initializeSDL() {
     videoFlags = SDL_OPENGL | SDL_HWPALETTE;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed getting video info: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -52,6 +55,7 @@ bool initializeSDL() {
     SDL_EnableUNICODE(1);
 
     if (TTF_Init() < 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Error Initializing SDL_ttf: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -64,6 +68,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
     if (fullscreen) videoFlags |= SDL_FULLSCREEN;
     mainWindow = SDL_SetVideoMode(g_width, g_height, g_depth, videoFlags);
     if (!mainWindow) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Create Window: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -73,6 +78,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
 
 bool toggleFullScreen() {
     if (SDL_WM_ToggleFullScreen(mainWindow) == 0) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Toggle Full Screen Mode: " << SDL_GetError() << std::endl;
         return false;
     }
@@ -112,18 +118,17 @@ void initializeGL() {
 bool isExtensionSupported(std::string ext) {
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
+    // The wording of this message is part of the game's fixed output.
     std::cout << "supported extensions: " << extensions << std::endl;
     // A plain substring test: a prefix of a longer name also answers true.
     return extensions.find(ext, 0) != std::string::npos;
 }
 
 void renderScene() {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera::getInstance()->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    // The match loop has measured the frame interval before the world's update.
+    Frame::begin(Frame::KEEP_INTERVAL);
     World::getInstance()->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 int runMatch() {
@@ -145,9 +150,11 @@ int runMatch() {
         // An outcome overrides whatever this frame's events asked for.
         const int retVal = world->update();
         if (retVal == OUTCOME_PLAYER_WINS) {
+            // The wording of this message is part of the game's fixed output.
             std::cout << "player 1 wins" << std::endl;
             done = MATCH_PLAYER_WINS;
         } else if (retVal == OUTCOME_SHIPS_WIN) {
+            // The wording of this message is part of the game's fixed output.
             std::cout << "SpaceShips win" << std::endl;
             done = MATCH_SHIPS_WIN;
         }
@@ -179,24 +186,16 @@ namespace {
 // One countdown frame: the message alone on black; the camera is not
 // updated, so no frame interval is measured meanwhile.
 void drawCountdownFrame(HudMessage* hud) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera::getInstance()->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Frame::begin(Frame::KEEP_INTERVAL);
     hud->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 void drawFinalFrame(HudMessage* hud, int winner) {
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera* camera = Camera::getInstance();
-    camera->update();
-    camera->look();
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Frame::begin(Frame::MEASURE_INTERVAL);
     World::getInstance()->doFinalAnimation(winner);
     hud->draw();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 }
 
 }  // namespace
@@ -235,6 +234,7 @@ int SDL_main(int argc, char** argv) {
     if (!initializeSDL()) return 1;
     StopSignal::install();
     if (!createWindow("Velmorak", false)) return 1;
+    // The wording of both messages is part of the game's fixed output.
     if (isExtensionSupported("GL_ARB_multitexture")) {
         std::cout << "multi texturing supported" << std::endl;
     } else {

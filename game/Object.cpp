@@ -92,6 +92,7 @@ void Object::loadMesh(std::string filename) {
     _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::STATIC, _ufTexture);
     if (!_mesh) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Error Loading mesh: " << filename << std::endl;
         return;
     }
@@ -108,6 +109,7 @@ void Object::loadMesh(std::string filename, std::vector<std::string> animationNa
     _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::DEFORMABLE, _ufTexture);
     if (!_mesh) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Error Loading mesh: " << filename << std::endl;
         return;
     }

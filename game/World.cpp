@@ -93,6 +93,7 @@ void World::reset() {
 int World::update() {
     if (_gameTimer.update() > kMatchSeconds) return OUTCOME_PLAYER_WINS;
     if (_captured) {
+        // The wording of this message is part of the game's fixed output.
         std::cout << "you lasted: " << _gameTimer.update() << " seconds" << std::endl;
         return OUTCOME_SHIPS_WIN;
     }

@@ -1,6 +1,7 @@
 #include "Hud.h"
 
 #include <iostream>
+#include <map>
 
 Hud::Hud() {}
 
@@ -101,11 +102,48 @@ void Hud::drawLabel(double left, double bottom, int w, int h, const GLfloat* c) 
     glEnd();
 }
 
-SDL_Surface* Hud::renderText(TTF_Font* font, const std::string& text) {
+namespace {
+
+// The fonts opened so far, by size; closed at exit, after the overlays that
+// use them (which were made after the first font opened) are gone.
+class FontCache {
+public:
+    ~FontCache() {
+        for (const auto& entry : _fonts) TTF_CloseFont(entry.second);
+    }
+    std::map<int, TTF_Font*> _fonts;
+};
+
+}  // namespace
+
+TTF_Font* Hud::font(int points) {
+    static FontCache cache;
+    const auto found = cache._fonts.find(points);
+    if (found != cache._fonts.end()) return found->second;
+    TTF_Font* opened = TTF_OpenFont("data/WAR2.TTF", points);
+    if (opened == nullptr) {
+        // The wording of this message is part of the game's fixed output.
+        std::cerr << "Error loading font\n";
+        return nullptr;
+    }
+    cache._fonts[points] = opened;
+    return opened;
+}
+
+bool Hud::makeLabel(TTF_Font* font, const std::string& text, int* w, int* h, GLfloat* coordinates,
+                    GLuint* texture) {
     const SDL_Color green = {0, 255, 0, 0};
     SDL_Surface* surface = font != nullptr ? TTF_RenderText_Blended(font, text.c_str(), green) : nullptr;
-    if (surface == nullptr) std::cerr << "Bad surface\n";
-    return surface;
+    if (surface == nullptr) {
+        // The wording of this message is part of the game's fixed output.
+        std::cerr << "Bad surface\n";
+        return false;
+    }
+    *w = surface->w;
+    *h = surface->h;
+    *texture = GLLoadTexture(surface, coordinates);
+    SDL_FreeSurface(surface);
+    return true;
 }
 
 void Hud::drawOverlayLabel(GLuint texture, double left, double bottom, int w, int h, const GLfloat* c) {

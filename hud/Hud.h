@@ -15,9 +15,11 @@
 // function is not saved: overlays set GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA
 // for their labels and put back GL_SRC_ALPHA, GL_ONE, which the scene uses.
 //
-// A text label is a rendered SDL surface turned into a texture whose sides
-// are powers of two (GLLoadTexture), drawn as one textured quad whose first
-// surface row lies at the top edge.
+// A text label is a line of text rendered in green with SDL_ttf and turned
+// into a texture whose sides are powers of two (makeLabel, GLLoadTexture),
+// drawn as one textured quad whose first surface row lies at the top edge.
+// The overlays share their fonts: each size of "data/WAR2.TTF" is opened
+// once (font) and closed at exit.
 class Hud {
 public:
     Hud();
@@ -41,10 +43,17 @@ protected:
     // with the texture coordinates c of GLLoadTexture.
     void drawLabel(double left, double bottom, int w, int h, const GLfloat* c);
 
-    // text rendered in green with font; without a font or a surface it
-    // writes "Bad surface" to standard error and gives null. The caller
-    // frees the surface.
-    SDL_Surface* renderText(TTF_Font* font, const std::string& text);
+    // "data/WAR2.TTF" at points, opened on the first call for that size and
+    // shared from then on. Null, after "Error loading font" on standard
+    // error, when it does not open; a later call tries again.
+    static TTF_Font* font(int points);
+
+    // Makes a label of text in font: its size in *w and *h, its texture in
+    // *texture with the coordinates in coordinates (GLLoadTexture). Without
+    // a font or a rendered surface it writes "Bad surface" to standard error,
+    // changes nothing and gives false.
+    bool makeLabel(TTF_Font* font, const std::string& text, int* w, int* h, GLfloat* coordinates,
+                   GLuint* texture);
 
     // The whole overlay pass for one label: 2D mode, alpha blending, the
     // label's texture and quad, then the scene's additive blend function.

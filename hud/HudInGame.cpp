@@ -1,6 +1,5 @@
 #include "HudInGame.h"
 
-#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -30,16 +29,13 @@ HudInGame::HudInGame()
       _counterTexture(),
       _counterTopPosition(0.0),
       _counterLeftPosition(0.0) {
-    _font = TTF_OpenFont("data/WAR2.TTF", 28);
-    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _font = font(28);
     _counterTopPosition = 723.0;
     _counterLeftPosition = 959.0;
     update(30.0f);
 }
 
-HudInGame::~HudInGame() {
-    if (_font != nullptr) TTF_CloseFont(_font);
-}
+HudInGame::~HudInGame() {}
 
 void HudInGame::update(float time) {
     if (_counterTexture[0] != 0) {
@@ -49,12 +45,7 @@ void HudInGame::update(float time) {
     std::ostringstream text;
     text << wholeSeconds(time);
 
-    SDL_Surface* surface = renderText(_font, text.str());
-    if (surface == nullptr) return;
-    _counterW = surface->w;
-    _counterH = surface->h;
-    _counterTexture[0] = GLLoadTexture(surface, _counterCoordinates);
-    SDL_FreeSurface(surface);
+    makeLabel(_font, text.str(), &_counterW, &_counterH, _counterCoordinates, &_counterTexture[0]);
 }
 
 void HudInGame::draw() {

@@ -16,7 +16,7 @@ public:
     void draw() override;             // the counter, if it has a texture
 
 protected:
-    TTF_Font* _font;                 // counter font; null if it did not open
+    TTF_Font* _font;                 // the shared 28-point font (Hud::font); null if it did not open
     int _counterW;                   // rendered text width, pixels
     int _counterH;                   // rendered text height, pixels
     GLfloat _counterCoordinates[4];  // texture coordinates of the text

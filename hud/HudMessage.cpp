@@ -1,7 +1,5 @@
 #include "HudMessage.h"
 
-#include <iostream>
-
 #include "SystemConfig.h"
 
 HudMessage* HudMessage::getInstance() {
@@ -18,15 +16,12 @@ HudMessage::HudMessage()
       _messageTopPosition(0.0),
       _messageLeftPosition(0.0),
       _timerLength(0.0) {
-    _font = TTF_OpenFont("data/WAR2.TTF", 56);
-    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _font = font(56);
     _timerLength = 0.0;
     _timer.reset();
 }
 
-HudMessage::~HudMessage() {
-    if (_font != nullptr) TTF_CloseFont(_font);
-}
+HudMessage::~HudMessage() {}
 
 void HudMessage::addMessage(std::string message, double time) {
     if (_messageTexture[0] != 0) {
@@ -35,19 +30,13 @@ void HudMessage::addMessage(std::string message, double time) {
     }
     _timerLength = time;
 
-    SDL_Surface* surface = renderText(_font, message);
-    if (surface == nullptr) return;
-    _messageW = surface->w;
-    _messageH = surface->h;
+    if (!makeLabel(_font, message, &_messageW, &_messageH, _messageCoordinates, &_messageTexture[0])) return;
 
     // Integer halves: the text is centred horizontally and its lower edge
     // lies half its height above the middle line.
     SystemConfig* screen = SystemConfig::getInstance();
     _messageTopPosition = screen->getHeight() / 2 + _messageH / 2;
     _messageLeftPosition = screen->getWidth() / 2 - _messageW / 2;
-
-    _messageTexture[0] = GLLoadTexture(surface, _messageCoordinates);
-    SDL_FreeSurface(surface);
     _timer.reset();
 }
 

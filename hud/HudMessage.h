@@ -20,7 +20,7 @@ public:
     void draw() override;  // the message, while its time lasts
 
 protected:
-    TTF_Font* _font;                 // message font; null if it did not open
+    TTF_Font* _font;                 // the shared 56-point font (Hud::font); null if it did not open
     int _messageW;                   // rendered text width, pixels
     int _messageH;                   // rendered text height, pixels
     GLfloat _messageCoordinates[4];  // texture coordinates of the text

@@ -1,8 +1,7 @@
 #include "MainMenu.h"
 
-#include <iostream>
-
 #include "Camera.h"
+#include "Frame.h"
 #include "StopSignal.h"
 #include "SystemConfig.h"
 #include "Texture.h"
@@ -29,53 +28,36 @@ MainMenu::MainMenu()
       _backgroundTexture(),
       _rotateY(0.0f),
       _switchDirection(false) {
-    _font = TTF_OpenFont("data/WAR2.TTF", 56);
-    if (_font == nullptr) std::cerr << "Error loading font\n";
+    _font = font(56);
     _current = "play";
     _rotateY = 0.0f;
     _switchDirection = false;
     loadMenu();
 }
 
-MainMenu::~MainMenu() {
-    if (_font != nullptr) TTF_CloseFont(_font);
-}
+MainMenu::~MainMenu() {}
 
 void MainMenu::loadMenu() {
     const int width = SystemConfig::getInstance()->getWidth();
     const int height = SystemConfig::getInstance()->getHeight();
     _backgroundTexture[0] = Texture::getInstance()->createTexture("images/MainMenuBackground.png");
 
-    SDL_Surface* surface = renderText(_font, "Play");
-    if (surface == nullptr) return;
-    _playW = surface->w;
-    _playH = surface->h;
+    // Both centred on two thirds of the width; "Quit" on the middle line,
+    // "Play" one of its heights above it. Without "Play" there is no "Quit".
+    if (!makeLabel(_font, "Play", &_playW, &_playH, _playCoordinates, &_playTexture[0])) return;
     _playTopPosition = height / 2 + _playH;
     _playLeftPosition = width / 1.5 - _playW / 2;
-    _playTexture[0] = GLLoadTexture(surface, _playCoordinates);
-    SDL_FreeSurface(surface);
 
-    surface = renderText(_font, "Quit");
-    if (surface == nullptr) return;
-    _quitW = surface->w;
-    _quitH = surface->h;
+    if (!makeLabel(_font, "Quit", &_quitW, &_quitH, _quitCoordinates, &_quitTexture[0])) return;
     _quitTopPosition = height / 2 - _quitH / 2;
     _quitLeftPosition = width / 1.5 - _quitW / 2;
-    _quitTexture[0] = GLLoadTexture(surface, _quitCoordinates);
-    SDL_FreeSurface(surface);
 }
 
 void MainMenu::draw() {
     const int width = SystemConfig::getInstance()->getWidth();
     const int height = SystemConfig::getInstance()->getHeight();
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glLoadIdentity();
-    Camera* camera = Camera::getInstance();
-    camera->update();
-    camera->look();
-
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Frame::begin(Frame::MEASURE_INTERVAL);  // the interval also paces the rocking below
     start2DMode();
     glEnable(GL_TEXTURE_2D);
 
@@ -124,11 +106,11 @@ void MainMenu::draw() {
 
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
     end2DMode();
-    SDL_GL_SwapBuffers();
+    Frame::end();
 
     if (_rotateY > 10) _switchDirection = true;
     if (_rotateY < -10) _switchDirection = false;
-    const double step = 40.0 * camera->getCurrentFPS();
+    const double step = 40.0 * Camera::getInstance()->getCurrentFPS();
     if (_switchDirection) {
         _rotateY = static_cast<GLfloat>(_rotateY - step);
     } else {

@@ -23,7 +23,7 @@ protected:
     void loadMenu();        // background texture and the two labels
     bool handleKeyPress();  // drain the event queue; true on Return
 
-    TTF_Font* _font;              // 56-point menu font; null if it did not open
+    TTF_Font* _font;              // the shared 56-point font (Hud::font); null if it did not open
     int _playW;                   // "Play" text width, pixels
     int _playH;                   // "Play" text height, pixels
     GLfloat _playCoordinates[4];  // its texture coordinates

@@ -78,12 +78,14 @@ GLuint Texture::createTexture(std::string textureName) {
         if (_textureNames[i] == textureName) return _textureList[i];
     }
     if (_numTextures >= 100) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Texture: 55:\t" << "Too Many Textures !! Quitting ...\n";
         return 0;
     }
 
     SDL_Surface* image = IMG_Load(textureName.c_str());
     if (image == nullptr) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Texture: 192:\t" << "Error Loading texture: " << textureName << ": "
                   << SDL_GetError() << std::endl;
         return 0;
@@ -91,6 +93,7 @@ GLuint Texture::createTexture(std::string textureName) {
 
     std::vector<unsigned char> pixels;
     if (!decodeImage(image, pixels)) {
+        // The wording of this message is part of the game's fixed output.
         std::cerr << "Error creating data for texture: " << textureName << std::endl;
         SDL_FreeSurface(image);
         return 0;

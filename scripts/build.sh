@@ -5,5 +5,6 @@ set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build}
 shift || true
-cmake -S "$root" -B "$build" "$@" >/dev/null
+# Configure's progress lines stay quiet; its warnings and errors show.
+cmake -S "$root" -B "$build" --log-level=NOTICE "$@"
 cmake --build "$build" -j "$(nproc)"

@@ -5,5 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build-fuzz}
-CXX=${FUZZ_CXX:-clang++} cmake -S "$root/fuzz" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cxx=${FUZZ_CXX:-clang++}
+command -v "$cxx" >/dev/null || { echo "fuzz.sh: $cxx not found: install clang (scripts/setup.sh does)" >&2; exit 1; }
+CXX=$cxx cmake -S "$root/fuzz" -B "$build" --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j "$(nproc)"

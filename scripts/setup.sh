@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # scripts/setup.sh [LIST...]
-# Installs the Debian packages named in the lists (one per line; by default
-# scripts/packages.txt) that are missing. Idempotent: with everything present
-# it changes nothing and asks no network.
+# Installs the Debian packages named in the lists (one per line) that are
+# missing; by default scripts/packages.txt (to build and play) and
+# scripts/packages-test.txt (to test and package too). Idempotent: with
+# everything present it changes nothing and asks no network.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 lists=("$@")
-[ ${#lists[@]} -gt 0 ] || lists=("$here/packages.txt")
+[ ${#lists[@]} -gt 0 ] || lists=("$here/packages.txt" "$here/packages-test.txt")
 
 mapfile -t wanted < <(sed -e 's/#.*//' -e 's/[[:space:]]//g' "${lists[@]}" | grep -v '^$')
 missing=()

@@ -11,7 +11,7 @@ jobs=$(nproc)
 "$root/scripts/setup.sh"
 
 echo "== build (plain)"
-"$root/scripts/build.sh" "$root/build"
+"$root/scripts/build.sh" "$root/build" -DVELMORAK_TESTS=ON -DVELMORAK_BENCH=ON -DVELMORAK_TOOLS=ON
 echo "== build (ASan + UBSan)"
 "$root/scripts/build.sh" "$root/build-asan" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF
 
@@ -24,10 +24,10 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "== unit tests under ASan + UBSan"
-ctest --test-dir "$root/build-asan" -L unit --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build-asan" -L unit --no-tests=error --output-on-failure -j "$jobs"
 
 echo "== unit, OpenGL and end-to-end tests"
-ctest --test-dir "$root/build" --output-on-failure -j "$jobs"
+ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs"
 
 for suite in "$root"/scripts/test.d/*.sh; do
   [ -e "$suite" ] || continue

@@ -22,7 +22,9 @@ done
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 
 # The assets come from the native asset generator.
-[ -f "$root/build/CMakeCache.txt" ] || cmake -S "$root" -B "$root/build" >/dev/null
+# A first native build only for them: no tests, benchmarks or model tools.
+[ -f "$root/build/CMakeCache.txt" ] ||
+  cmake -S "$root" -B "$root/build" -DVELMORAK_TESTS=OFF -DVELMORAK_BENCH=OFF -DVELMORAK_TOOLS=OFF >/dev/null
 cmake --build "$root/build" --target velmorak_assets -j "$(nproc)" >/dev/null
 
 emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \

@@ -13,7 +13,8 @@ start_xvfb() {
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local num
-  read -r -t 30 num <"$fifo" || { echo "Xvfb did not start" >&2; rm -f "$fifo"; return 1; }
+  read -r -t 30 num <"$fifo" ||
+    { echo "xvfb.sh: Xvfb gave no display number within 30 s; no X server for the tests" >&2; rm -f "$fifo"; return 1; }
   rm -f "$fifo"
   export DISPLAY=":$num"
   echo "Xvfb on $DISPLAY (pid $XVFB_PID)"

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include "ByteReader.h"
@@ -37,6 +38,7 @@ Anim::~Anim() {
 void Anim::Read(const std::string& filename) {
     ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
+        // The wording of this message is part of the game's fixed output.
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }
@@ -44,6 +46,7 @@ void Anim::Read(const std::string& filename) {
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != kAnimMark) {
+        // The wording of both messages is part of the game's fixed output.
         if (mark == kAnimMarkSwapped)
             std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
         else
@@ -53,13 +56,13 @@ void Anim::Read(const std::string& filename) {
 
     std::uint32_t frameCount = 0;
     if (!in.U32(frameCount)) {
-        std::cout << filename << ": file ends early, before its keyframe count" << std::endl;
+        std::cout << filename << ": file ends early, before its keyframe count; nothing to play" << std::endl;
         return;
     }
     if (frameCount == 0) return;
     std::uint32_t boneCount = 0;
     if (!in.U32(boneCount)) {
-        std::cout << filename << ": file ends early, before its bone count" << std::endl;
+        std::cout << filename << ": file ends early, before its bone count; nothing to play" << std::endl;
         return;
     }
     if (boneCount == 0) {
@@ -70,8 +73,8 @@ void Anim::Read(const std::string& filename) {
     const std::size_t whole = in.Left() / frameBytes;
     const std::size_t count = std::min<std::size_t>(frameCount, whole);
     if (count < frameCount)
-        std::cout << filename << ": file ends early, in the keyframes (" << count << " of " << frameCount
-                  << " read)" << std::endl;
+        std::cout << filename << ": file ends early, in the keyframes (" << count << " of " << frameCount << " read); "
+                  << (count == 0 ? "nothing to play" : "the " + std::to_string(count) + " read are kept") << std::endl;
     if (count == 0) return;
 
     frames = new Frame[count];

@@ -26,7 +26,8 @@ namespace rv {
 //     leave the animation empty without throwing;
 //   - the whole file is read first; numFrames is trusted only as far as whole
 //     keyframes are there. A file that ends early keeps the keyframes read
-//     completely and the reader prints one line naming the file;
+//     completely and the reader prints one line naming the file, where it
+//     ended and what is kept;
 //   - keyframes with 0 bones carry nothing to play: the animation is left
 //     empty, with one line saying so.
 //   - bytes after the last matrix are ignored.

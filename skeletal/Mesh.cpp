@@ -141,6 +141,7 @@ void Mesh::Reader::Read(UserFunction* textureloader) {
 bool Mesh::Reader::Mark() {
     std::uint16_t mark = 0;
     if (in.U16(mark) && mark == kMeshMark) return true;
+    // The wording of both messages is part of the game's fixed output.
     if (mark == kMeshMarkSwapped)
         std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
     else
@@ -287,7 +288,7 @@ void Mesh::Reader::Report() const {
         dropped = "dropped " + std::to_string(droppedFaces) + " faces with a vertex index past their surface's vertices";
     if (!endedAt.empty())
         std::cout << filename << ": file ends early, " << endedAt << (dropped.empty() ? "" : "; " + dropped)
-                  << std::endl;
+                  << "; the rest is left out" << std::endl;
     else if (!dropped.empty())
         std::cout << filename << ": " << dropped << std::endl;
 }
@@ -298,6 +299,7 @@ Mesh::Mesh(std::string filename, UserFunction* textureloader)
     : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nullptr) {
     ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
+        // The wording of this message is part of the game's fixed output.
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
     }

@@ -28,7 +28,8 @@ namespace rv {
 //     as far as the bytes left can hold it. A file that ends early keeps
 //     exactly what was read completely (a surface whose name was cut is
 //     dropped; vertices and faces are counted as far as they are whole) and
-//     the reader prints one line naming the file and where it ended;
+//     the reader prints one line naming the file and where it ended, and
+//     that the rest is left out;
 //   - a face with a vertex index not below its surface's numVerts is dropped,
 //     with one line per file saying how many were; so every face of a mesh
 //     can be drawn without checking its indices;

@@ -7,6 +7,11 @@ set -euo pipefail
 root=${1:?repository root}
 build=$root/build-clang
 
-CC=${CLANG_CC:-clang} CXX=${CLANG_CXX:-clang++} \
-  "$root/scripts/build.sh" "$build" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF
-ctest --test-dir "$build" -L unit --output-on-failure -j "$(nproc)"
+cc=${CLANG_CC:-clang}
+cxx=${CLANG_CXX:-clang++}
+for compiler in "$cc" "$cxx"; do
+  command -v "$compiler" >/dev/null ||
+    { echo "10-clang-sanitize: $compiler not found: install clang (scripts/setup.sh does)" >&2; exit 1; }
+done
+CC=$cc CXX=$cxx "$root/scripts/build.sh" "$build" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF
+ctest --test-dir "$build" -L unit --no-tests=error --output-on-failure -j "$(nproc)"

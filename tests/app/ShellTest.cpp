@@ -20,6 +20,7 @@
 
 #include "CoutCapture.h"
 #include "PrivateDisplay.h"
+#include "ScratchDir.h"
 #include "main.h"
 
 namespace {
@@ -168,15 +169,14 @@ GameRun runGame(const std::vector<std::string>& env, bool untilWindow, std::stri
     GameRun run;
     int outPipe[2], errPipe[2];
     if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return run;
-    char dirTemplate[] = "/tmp/velmorak-shell-XXXXXX";
-    const char* dir = mkdtemp(dirTemplate);
+    const ScratchDir dir;
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(outPipe[1], 1);
         dup2(errPipe[1], 2);
         close(outPipe[0]);
         close(errPipe[0]);
-        if (dir && chdir(dir) != 0) _exit(127);
+        if (chdir(dir.path().c_str()) != 0) _exit(127);
         for (const std::string& e : env) {
             const auto eq = e.find('=');
             if (eq == std::string::npos) unsetenv(e.c_str());
@@ -228,7 +228,6 @@ GameRun runGame(const std::vector<std::string>& env, bool untilWindow, std::stri
     }
     close(outPipe[0]);
     close(errPipe[0]);
-    if (dir) rmdir(dir);
     return run;
 }
 

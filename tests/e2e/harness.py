@@ -42,6 +42,13 @@ def bound(seconds):
     return seconds * PATIENCE
 
 
+def runs_alone(test):
+    """Marks a case that steers the character through a match: CTest runs it
+    with no other test beside it, so that it sees the game at its usual pace."""
+    test.runs_alone = True
+    return test
+
+
 class WaitTimeout(AssertionError):
     pass
 
@@ -386,9 +393,10 @@ def scratch_assets(where):
 class Session:
     """One X server and one run of the game in it."""
 
-    def __init__(self, name, asset_dir=None, extra_env=None):
+    def __init__(self, name, asset_dir=None, extra_env=None, argv=None, cwd=None):
         self.name = name
         self.asset_dir = asset_dir
+        self.argv, self.cwd = argv, cwd
         self.extra_env = extra_env or {}
         self.xvfb = Xvfb()
         self.x = None
@@ -424,11 +432,16 @@ class Session:
             "LP_NUM_THREADS": env.get("LP_NUM_THREADS", "2"),
             "SDL_VIDEODRIVER": "x11",
             "SDL_AUDIODRIVER": "dummy",
+            # The launcher would let a player's own files stand in for the
+            # game's: the cases play the build's assets only.
+            "XDG_DATA_HOME": "/nonexistent",
         })
         env.update(self.extra_env)
         return env
 
     def command(self):
+        if self.argv is not None:
+            return self.argv, self.cwd
         if self.asset_dir is None:
             return [os.path.join(build_dir(), "velmorak-run")], None
         # The launcher enters the build's asset folder; a case with its own

@@ -118,6 +118,7 @@ class MatchTest(unittest.TestCase):
             s.key("Down", "Return")
             self.assertEqual(s.wait_exit(), 0)
 
+    @harness.runs_alone
     def test_escape_in_play_returns_to_the_menu_without_outcome_or_final_sequence(self):
         with Session("escape") as s:
             _, first = play(s)
@@ -149,6 +150,7 @@ class MatchTest(unittest.TestCase):
             s.key("Down", "Return")
             self.assertEqual(s.wait_exit(), 0)
 
+    @harness.runs_alone
     def test_close_request_in_play_counts_as_a_win_without_outcome_line(self):
         texts = widths("Winner !", "Loser !")
         with Session("close") as s:

@@ -21,6 +21,7 @@ OUTCOMES = ("player 1 wins", "SpaceShips win")
 
 
 class SurvivalTest(unittest.TestCase):
+    @harness.runs_alone
     def test_surviving_thirty_seconds_wins_with_the_winner_sequence(self):
         font = os.path.join(harness.build_dir(), "assets", "data", "WAR2.TTF")
         winner = harness.text_width("Winner !", 56, font)

@@ -25,6 +25,7 @@ const unsigned char kBlack[3] = {0, 0, 0};
 class HudProbe : public Hud {
 public:
     using Hud::end2DMode;
+    using Hud::font;
     using Hud::GLLoadTexture;
     using Hud::powerOfTwo;
     using Hud::start2DMode;
@@ -143,6 +144,19 @@ TEST_F(GlWindowFixture, FreshCounterShows30AndFreshMessageNothing) {
     glClear(GL_COLOR_BUFFER_BIT);
     counter->draw();
     overlay::expectTextAt(GL_BACK, 959, 723, thirty.get(), kBlack);
+}
+
+// The overlays open each size of the font once and share it: the counter's
+// 28 points, the message's and the menu's 56.
+TEST_F(GlWindowFixture, EachFontSizeIsOpenedOnceAndShared) {
+    TTF_Font* large = HudProbe::font(56);
+    TTF_Font* small = HudProbe::font(28);
+    ASSERT_NE(large, nullptr);
+    ASSERT_NE(small, nullptr);
+    EXPECT_NE(large, small);
+    EXPECT_EQ(HudProbe::font(56), large);
+    EXPECT_EQ(HudProbe::font(28), small);
+    EXPECT_GT(TTF_FontHeight(large), TTF_FontHeight(small));
 }
 
 TEST(HudBase, PowerOfTwo) {

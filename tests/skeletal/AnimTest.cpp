@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,10 @@ TEST(AnimReader, KeepsOnlyTheKeyframesThatAreWhole) {
         const auto lines = out.lines();
         ASSERT_EQ(lines.size(), 1u) << out.text();
         EXPECT_EQ(lines[0].rfind(file + ": file ends early", 0), 0u) << lines[0];
+        // ... and says what is left of the animation.
+        const std::string left =
+            c.numFrames ? "; the " + std::to_string(c.numFrames) + " read are kept" : "; nothing to play";
+        EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), left.size())), left) << lines[0];
         if (c.numFrames >= 2) {
             // The velocities of what was kept, the last copying the first.
             expectVelocity(anim.frames[0], 2, 0, 0);

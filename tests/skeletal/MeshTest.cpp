@@ -305,6 +305,8 @@ TEST(MeshReader, CountsLargerThanTheFileAreCutToWhatIsThere) {
         const auto lines = out.lines();
         ASSERT_EQ(lines.size(), 1u) << out.text();
         EXPECT_EQ(lines[0].rfind(file + ": file ends early", 0), 0u) << lines[0];
+        const std::string left = "; the rest is left out";
+        EXPECT_EQ(lines[0].substr(lines[0].size() - std::min(lines[0].size(), left.size())), left) << lines[0];
     }
 }
 

@@ -1,6 +1,9 @@
 #include "CommandLine.h"
 
 #include "OptionParser.h"
+#include "SceneConverter.h"
+
+#include <string>
 
 namespace rvconvert {
 
@@ -16,7 +19,8 @@ const rvoptions::OptionParser& parser() {
         "rvconvert", "[OPTION]... MODEL",
         "Convert a model from a modelling tool (glTF 2.0 .gltf/.glb, FBX, COLLADA .dae;\n"
         "OBJ and other formats for static models) into the game's files: one mesh (.rvm)\n"
-        "and, for a skinned model, one animation (.rva) per clip, sampled at 15 keyframes\n"
+        "and, for a skinned model, one animation (.rva) per clip, sampled at " +
+            std::to_string(static_cast<unsigned>(kKeyframesPerSecond)) + " keyframes\n"
         "per second as closed loops. Textures are copied into an images folder.",
         {
             {"output", 'o', "FILE",
@@ -40,7 +44,7 @@ const rvoptions::OptionParser& parser() {
             {"static", 0, nullptr, "ignore the skin and the clips; write a static mesh"},
             {"force", 0, nullptr, "overwrite files that are already there (never the model)"},
         },
-        "A skeleton may have at most 49 bones; bones without weights are merged away\n"
+        "A skeleton may have at most " + std::to_string(kMaxBones) + " bones; bones without weights are merged away\n"
         "when there are more. Exit status: 0 done, 1 the model could not be converted,\n"
         "2 the command line was wrong.\n"
         "\n"

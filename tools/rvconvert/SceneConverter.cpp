@@ -854,7 +854,8 @@ void sampleClips(Conversion& c) {
         const unsigned frames = SceneConverter::keyframeCount(seconds);
         if (frames < 2)
             fail("clip '" + clipName + "' lasts " + std::to_string(seconds) +
-                 " s, shorter than two keyframes at 15 per second");
+                 " s, shorter than two keyframes at " +
+                 std::to_string(static_cast<unsigned>(kKeyframesPerSecond)) + " per second");
         ConvertedClip out;
         out.source = clipName;
         out.target = target;

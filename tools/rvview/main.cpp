@@ -235,8 +235,10 @@ int main(int argc, char** argv) {
         ViewerModel model(anims.empty() ? rv::STATIC : rv::DEFORMABLE, &textures);
         std::vector<unsigned int> frames;
         unsigned int bones = 0;
+        std::string opening;  // the file being read, for the message if it cannot be
         try {
             for (const std::string& a : anims) {
+                opening = a;
                 const unsigned int index = model.AddAnim(a, 0);
                 const rv::Anim* anim = rv::AnimCacher::instance()->GetAnim(a);
                 frames.push_back(anim->numFrames);
@@ -246,9 +248,10 @@ int main(int argc, char** argv) {
                 if (index == 0) model.play(0, anim->_numBones);
             }
             if (!anims.empty()) model.play(static_cast<unsigned int>(o.anim), bones);
+            opening = mesh;
             model.AddMesh(mesh);
         } catch (int) {
-            std::cerr << "rvview: a model file could not be opened\n";
+            std::cerr << "rvview: " << opening << ": cannot be read; nothing to show\n";
             SDL_Quit();
             return 1;
         }

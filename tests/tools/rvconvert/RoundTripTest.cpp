@@ -32,14 +32,10 @@ void exportScene(const TestCharacter& ch, const std::string& formatId, const std
 
 // rvinfo, the game's file inspector, finds nothing wrong with the files.
 void expectRvinfoFindsNoProblem(const std::vector<std::string>& files) {
-#ifdef RVINFO_PATH
     std::vector<std::string> args = {"--quiet"};
     args.insert(args.end(), files.begin(), files.end());
     const ToolResult run = runProgram(RVINFO_PATH, args);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-#else
-    (void)files;
-#endif
 }
 
 // Compares the poses of every clip at its first, middle and last keyframe.
@@ -147,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MeshRoundTrip,
 // The game's own character, as the asset generator makes it.
 TEST(RoundTripGameCharacter, DukeComesBackWithItsFourClips) {
     const std::string meshDir = VELMORAK_ASSET_DIR "/mesh";
-    if (!fileExists(meshDir + "/Duke.rvm")) GTEST_SKIP() << "the game's assets are not generated in " << meshDir;
+    ASSERT_TRUE(fileExists(meshDir + "/Duke.rvm")) << "the game's assets are not generated in " << meshDir;
 
     rv::Mesh duke(meshDir + "/Duke.rvm", nullptr);
     rvformat::MeshData mesh;

@@ -225,7 +225,6 @@ TEST_F(RvinfoCli, ACharacterSaysWhatItIsCheckedFor) {
         << r.out;
 }
 
-#ifdef VELMORAK_ASSET_DIR
 // The game's own character passes, and is the one the size warning counts in.
 TEST(RvinfoGameCharacter, PassesTheCharacterCheck) {
     const std::string mesh = std::string(VELMORAK_ASSET_DIR) + "/mesh/Duke.rvm";
@@ -236,4 +235,3 @@ TEST(RvinfoGameCharacter, PassesTheCharacterCheck) {
         << r.out;
     EXPECT_NE(r.out.find(mesh + ": character: the mesh and its 4 clips are ready for the game\n"), std::string::npos);
 }
-#endif

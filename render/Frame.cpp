@@ -1,0 +1,17 @@
+#include "Frame.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include "Camera.h"
+
+void Frame::begin(Interval interval) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glLoadIdentity();
+    Camera* camera = Camera::getInstance();
+    if (interval == MEASURE_INTERVAL) camera->update();
+    camera->look();
+    glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+void Frame::end() { SDL_GL_SwapBuffers(); }
