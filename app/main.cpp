@@ -11,6 +11,7 @@
 #include "Frame.h"
 #include "HudMessage.h"
 #include "MainMenu.h"
+#include "StillScene.h"
 #include "StopSignal.h"
 #include "Timer.h"
 #include "Vector3.h"
@@ -240,6 +241,7 @@ int SDL_main(int argc, char** argv) {
     } else {
         std::cout << "multi texturing not supported" << std::endl;
     }
+    StillScene::probe();
     initializeGL();
     Camera* camera = Camera::getInstance();
     camera->setScreenSize(1024, 768);

@@ -139,7 +139,7 @@ void World::animateActors() {
     for (SpaceShip* ship : getShips()) ship->updateAnimation();
 }
 
-void World::draw() {
+void World::drawStill() {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, _spaceTexture[0]);
     // The image repeats 10 times across and 20 times up, in the plane z = -50.
@@ -152,6 +152,12 @@ void World::draw() {
     glDisable(GL_CULL_FACE);
     if (_mesh) _mesh->draw();
     glEnable(GL_CULL_FACE);
+}
+
+void World::draw() {
+    // The backdrop and the arena never move: drawn once into the still
+    // scene, they are copied into each later frame.
+    _stillScene.draw([this] { drawStill(); });
 
     _player1->draw();
     for (SpaceShip* ship : getShips()) ship->draw();

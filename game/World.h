@@ -10,6 +10,7 @@
 #include "Object.h"
 #include "Outcome.h"
 #include "SpaceShip.h"
+#include "StillScene.h"
 #include "Timer.h"
 
 // The one object that holds a match together: the arena (its static model,
@@ -47,6 +48,7 @@ protected:
     void deinit();
     void checkCollision();
     void updatePlayersMovement();
+    void drawStill();  // the backdrop and the arena: what never moves
 
     Duke* _player1;          // owned
     SpaceShip* _ship1;       // owned; aggressiveness 1
@@ -56,6 +58,7 @@ protected:
     Timer _updateTimer;      // since the counter was last fed
     bool _captured;          // a ship caught the player in this match
     GLuint _spaceTexture[1]; // the backdrop
+    StillScene _stillScene;  // the backdrop and the arena, kept from one frame for the next
 
 private:
     void animateActors();  // one animation step of the player, then of each ship in order

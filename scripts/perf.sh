@@ -1,54 +1,146 @@
 #!/usr/bin/env bash
 # Prints the game's figures on this machine, measured on the real binary
-# under its own Xvfb with Mesa's llvmpipe limited to LP_NUM_THREADS=2:
-#   - time from start to the first menu frame on screen (several starts);
-#   - frames per second in the menu and in a match at 1024 × 768, from the
-#     game's own "fps: " reports;
-#   - the peak resident memory of the game process (VmHWM).
-# A measurement, not a test: it prints figures and fails only if the game
-# does not run. Goals: >= 100 fps in a match, < 1 s to the menu, < 100 MB.
+# under its own Xvfb with Mesa's llvmpipe limited to LP_NUM_THREADS=2, at
+# 1024 x 768:
+#   - time from start to the first menu frame on screen (several starts, the
+#     real clock);
+#   - the time of a menu frame, a match frame and a final-sequence frame,
+#     with the frame clock (bench/FrameClock.cpp) preloaded: every run plays
+#     the same frames (the menu, Return, the countdown, a match lost by a
+#     player who stands still, its final sequence, the menu, Quit), however
+#     fast they are drawn. Each figure is the median frame of its phase, the
+#     fastest of RUNS runs (default 3): on a machine shared with other work
+#     that is the steadiest. Set against the empty frame (a program that only
+#     clears and swaps a window of the same size) and, with --baseline REV,
+#     against the game built from revision REV;
+#   - the same frames drawn without the still-scene copy
+#     (VELMORAK_NO_STILL_SCENE=1);
+#   - with --baseline, whether 20 frames across menu, countdown, match, beam
+#     and final sequence show the same pixels in both builds;
+#   - the peak resident memory of each run.
+# A measurement, not a test: it prints figures and fails only if a program
+# does not run. Goals: a match frame at most 0.4 times that of the build
+# before the drawing was reworked, >= 100 frames per second in a match,
+# < 1 s to the menu, < 100 MB.
 #
-# Usage: scripts/perf.sh [BUILD_DIR]   (default build/, built first if needed)
+# Usage: scripts/perf.sh [BUILD_DIR] [--baseline REV]   (default build/, built first if needed)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=$(cd "${1:-$root/build}" 2>/dev/null && pwd || echo "${1:-$root/build}")
-[ -x "$build/velmorak-run" ] || "$root/scripts/build.sh" "$build" >/dev/null
+build=""
+baseline_rev=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --baseline) baseline_rev=$2; shift 2 ;;
+    *) build=$1; shift ;;
+  esac
+done
+build=${build:-$root/build}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)
+"$root/scripts/build.sh" "$build" -DVELMORAK_BENCH=ON >/dev/null
+[ -e "$build/bench/libvelmorak_frame_clock.so" ] || { echo "perf: no frame clock in $build/bench" >&2; exit 1; }
+
+baseline_run=""
+if [ -n "$baseline_rev" ]; then
+  commit=$(git -C "$root" rev-parse --verify "$baseline_rev^{commit}")
+  base="$build/perf-baseline/${commit:0:12}"
+  if [ ! -x "$base/build/velmorak-run" ]; then
+    echo "building the baseline ${commit:0:12} in $base (once)" >&2
+    rm -rf "$base/src"
+    mkdir -p "$base/src"
+    git -C "$root" archive "$commit" | tar -x -C "$base/src"
+    cmake -S "$base/src" -B "$base/build" -DVELMORAK_TESTS=OFF -DVELMORAK_BENCH=OFF >/dev/null
+    cmake --build "$base/build" -j "$(nproc)" >/dev/null
+  fi
+  baseline_run="$base/build/velmorak-run"
+fi
+
 export VELMORAK_BUILD_DIR=$build LP_NUM_THREADS=2 PYTHONDONTWRITEBYTECODE=1
 export VELMORAK_E2E_ARTIFACTS=${VELMORAK_E2E_ARTIFACTS:-$(mktemp -d /tmp/velmorak-perf.XXXXXX)}
+export PERF_CLOCK="$build/bench/libvelmorak_frame_clock.so" PERF_EMPTY="$build/bench/velmorak_empty_frame"
+export PERF_GAME="$build/velmorak-run" PERF_BASELINE="$baseline_run" PERF_RUNS=${RUNS:-3}
 
 exec python3 - "$root/tests/e2e" <<'EOF'
+import os
 import statistics
+import subprocess
 import sys
-import time
+import tempfile
 
 sys.path.insert(0, sys.argv[1])
-import harness
 import screens
-from harness import Session
+from harness import Session, Xvfb
 
 STARTS = 5
-MENU_SECONDS = 10
-MATCHES = 8
+RUNS = int(os.environ["PERF_RUNS"])
+# The frames of one run, all at 16 ms of game time each: Return in frame 40
+# starts the 3.5-s countdown; the match begins near frame 260 and a player
+# who stands still is caught after 1.28 s; the final sequence lasts 3 s;
+# back in the menu, Down and Return quit.
+KEYS = "40:return,570:down,571:return"
+PHASES = {"menu": (5, 39), "match": (266, 330), "final": (350, 520)}
+DUMPS = [10, 30, 60, 150, 250, 262, 263, 264, 270, 290, 310, 325, 335, 340, 345, 380, 440, 500, 530, 560]
+EMPTY_FRAMES = 300
 
 
-def vm(pid, field):
-    with open(f"/proc/{pid}/status") as f:
-        for line in f:
-            if line.startswith(field + ":"):
-                return int(line.split()[1]) / 1024.0
-    return 0.0
+def run(program, env_extra, keys, dump_dir=None):
+    """One run under the frame clock: (frame times in ms, peak MB, stdout)."""
+    with tempfile.TemporaryDirectory() as tmp:
+        log = os.path.join(tmp, "frames.log")
+        env = dict(os.environ, DISPLAY=DISPLAY, LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe",
+                   SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LD_PRELOAD=os.environ["PERF_CLOCK"],
+                   VELMORAK_FRAME_KEYS=keys, VELMORAK_FRAME_LOG=log, **env_extra)
+        if dump_dir:
+            env.update(VELMORAK_FRAME_DUMP=",".join(map(str, DUMPS)), VELMORAK_FRAME_DUMP_DIR=dump_dir)
+        done = subprocess.run([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              text=True, timeout=1200)
+        if done.returncode != 0:
+            sys.exit(f"perf: {program} ended with {done.returncode}: {done.stderr.strip()[-300:]}")
+        times, peak = [], 0.0
+        with open(log) as f:
+            for line in f:
+                if line.startswith("# peak"):
+                    peak = int(line.split()[2]) / 1024.0
+                else:
+                    times.append(int(line.split()[1]) / 1000.0)
+        return times, peak, done.stdout
 
 
-def fps_between(s, t0, t1):
-    return [int(l.split()[1]) for t, l in s.lines(since=t0) if l.startswith("fps: ") and t <= t1]
+def phase(times, name):
+    first, last = PHASES[name]
+    return statistics.median(times[first:last + 1])
 
 
-def spread(values, unit):
-    if not values:
-        return "n/a"
-    return (f"median {statistics.median(values):.{0 if unit == 'fps' else 3}f} {unit} "
-            f"(min {min(values):.{0 if unit == 'fps' else 3}f}, max {max(values):.{0 if unit == 'fps' else 3}f}, "
-            f"{len(values)} samples)")
+def measure(label, program, env_extra=None):
+    """The fastest of RUNS runs for each phase, and the largest peak."""
+    best = {name: float("inf") for name in PHASES}
+    peak = 0.0
+    lasted = ""
+    for _ in range(RUNS):
+        times, p, out = run(program, env_extra or {}, KEYS)
+        peak = max(peak, p)
+        lasted = next((l for l in out.splitlines() if l.startswith("you lasted")), "no catch")
+        for name in PHASES:
+            best[name] = min(best[name], phase(times, name))
+    return {"label": label, "peak": peak, "lasted": lasted, **best}
+
+
+def ppm_pixels(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    # "P6\n<w> <h>\n255\n" then the pixels
+    header_end = 0
+    for _ in range(3):
+        header_end = data.index(b"\n", header_end) + 1
+    return data[header_end:]
+
+
+def differing_pixels(a, b):
+    if a == b:
+        return 0
+    if len(a) != len(b):
+        return max(len(a), len(b)) // 3
+    return sum(1 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3])
 
 
 # Start-up: from the launcher's start to the first screenshot that shows the menu.
@@ -60,36 +152,53 @@ for i in range(STARTS):
         s.key("Down", "Return")
         s.wait_exit()
 
-with Session("perf-play") as s:
-    s.wait_picture(screens.is_menu, "the menu")
-    # The menu: every report after the first whole second.
-    t0 = time.monotonic() + 1.5
-    time.sleep(1.5 + MENU_SECONDS)
-    menu_fps = fps_between(s, t0, time.monotonic())
-    # Matches: reports that fall wholly inside a match. The first report of a
-    # match still counts menu frames, the one after the outcome final frames.
-    match_fps = []
-    for m in range(MATCHES):
-        s.wait_picture(screens.is_menu, "the menu")
-        pressed = time.monotonic()
-        s.key("Return")
-        # No reports during the 3.5-s countdown; the first frame of the match
-        # writes the first one after it.
-        t_first, _ = s.wait_line(r"^fps: ", since=pressed + 3.4)
-        t_out, _ = s.wait_line(r"^(SpaceShips win|player 1 wins)$", timeout=60, since=t_first)
-        match_fps += fps_between(s, t_first + 0.001, t_out)
-    s.wait_picture(screens.is_menu, "the menu")
-    peak = vm(s.proc.pid, "VmHWM")
-    now = vm(s.proc.pid, "VmRSS")
-    anon = vm(s.proc.pid, "RssAnon")
-    files = vm(s.proc.pid, "RssFile")
-    s.key("Down", "Return")
-    s.wait_exit()
+xvfb = Xvfb()
+DISPLAY = xvfb.start()
+empty_best = float("inf")
+empty_peak = 0.0
+for _ in range(RUNS):
+    times, p, _ = run(os.environ["PERF_EMPTY"], {}, f"{EMPTY_FRAMES}:quit")
+    empty_best = min(empty_best, statistics.median(times[20:EMPTY_FRAMES - 1]))
+    empty_peak = max(empty_peak, p)
 
-print("Velmorak figures (1024 x 768, Mesa llvmpipe, LP_NUM_THREADS=2)")
-print(f"  start to first menu frame: {spread(starts, 's')}")
-print(f"  menu:  {spread(menu_fps, 'fps')}")
-print(f"  match: {spread(match_fps, 'fps')}")
-print(f"  resident memory: peak {peak:.1f} MB, {now:.1f} MB after {MATCHES} matches "
-      f"({anon:.1f} MB the process's own, {files:.1f} MB mapped from files such as the GL driver)")
+rows = [measure("this build", os.environ["PERF_GAME"]),
+        measure("this build, no still-scene copy", os.environ["PERF_GAME"], {"VELMORAK_NO_STILL_SCENE": "1"})]
+baseline = None
+if os.environ["PERF_BASELINE"]:
+    baseline = measure("baseline", os.environ["PERF_BASELINE"])
+    rows.append(baseline)
+
+print(f"Velmorak figures (1024 x 768, Mesa llvmpipe, LP_NUM_THREADS=2, frame clock 16 ms/frame, "
+      f"fastest of {RUNS} runs)")
+print(f"  start to first menu frame: median {statistics.median(starts):.3f} s "
+      f"(min {min(starts):.3f}, max {max(starts):.3f}, {len(starts)} starts)")
+print(f"  empty clear-and-swap frame: {empty_best:.2f} ms ({1000 / empty_best:.0f} fps), "
+      f"peak resident {empty_peak:.1f} MB")
+for r in rows:
+    print(f"  {r['label']}: ({r['lasted']}; peak resident {r['peak']:.1f} MB)")
+    for name in PHASES:
+        ms = r[name]
+        vs = f", {ms / baseline[name]:.2f} x baseline" if baseline and r is not baseline else ""
+        print(f"    {name:5s} frame {ms:6.2f} ms ({1000 / ms:4.0f} fps), {ms / empty_best:.2f} x empty{vs}")
+
+if baseline:
+    with tempfile.TemporaryDirectory() as tmp:
+        dirs = {}
+        for key, program, extra in (("baseline", os.environ["PERF_BASELINE"], {}),
+                                    ("this build", os.environ["PERF_GAME"], {}),
+                                    ("no copy", os.environ["PERF_GAME"], {"VELMORAK_NO_STILL_SCENE": "1"})):
+            dirs[key] = os.path.join(tmp, key.replace(" ", "-"))
+            os.mkdir(dirs[key])
+            run(program, extra, KEYS, dirs[key])
+        for key in ("this build", "no copy"):
+            diffs = []
+            for f in DUMPS:
+                name = f"frame-{f:06d}.ppm"
+                d = differing_pixels(ppm_pixels(os.path.join(dirs["baseline"], name)),
+                                     ppm_pixels(os.path.join(dirs[key], name)))
+                if d:
+                    diffs.append(f"frame {f}: {d} pixels")
+            print(f"  pictures, {key} against the baseline, {len(DUMPS)} frames: "
+                  + ("all identical" if not diffs else "; ".join(diffs)))
+xvfb.stop()
 EOF

@@ -157,6 +157,14 @@ TEST_F(Shell, ExtensionTestIsAPlainSubstringSearchAndReportsTheList) {
 
 // --- the real binary ---------------------------------------------------
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
 struct GameRun {
     int status = -1;  // exit code, or -1 when it did not end in time
     std::string out, err;
@@ -205,7 +213,7 @@ GameRun runGame(const std::vector<std::string>& env, bool untilWindow, std::stri
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             break;
         }
-        if (untilWindow && window && run.out.find("multi texturing") != std::string::npos) {
+        if (untilWindow && window && run.out.find("framebuffer objects") != std::string::npos) {
             // This process's own window (other tests may show one of the same name).
             const std::string command = "id=$(xdotool search --all --pid " + std::to_string(pid) +
                                         " --name '^Velmorak$' 2>/dev/null | head -n 1) && [ -n \"$id\" ] && "
@@ -238,12 +246,24 @@ TEST(Binary, OpensTheVelmorakWindowAt1024By768AndReportsExtensions) {
     EXPECT_NE(window.find("\"Velmorak\""), std::string::npos) << window;
     EXPECT_NE(window.find("Width: 1024\n"), std::string::npos) << window;
     EXPECT_NE(window.find("Height: 768\n"), std::string::npos) << window;
-    // The extension line, then exactly one of the two multitexturing lines.
-    const auto ext = run.out.find("supported extensions: ");
-    ASSERT_EQ(ext, 0u) << run.out;
-    const auto eol = run.out.find('\n');
-    const std::string next = run.out.substr(eol + 1, run.out.find('\n', eol + 1) - eol - 1);
-    EXPECT_TRUE(next == "multi texturing supported" || next == "multi texturing not supported") << next;
+    // The extension line, then exactly one of the two multitexturing lines
+    // and one of the framebuffer lines.
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0].rfind("supported extensions: ", 0), 0u) << lines[0];
+    EXPECT_TRUE(lines[1] == "multi texturing supported" || lines[1] == "multi texturing not supported") << lines[1];
+    EXPECT_TRUE(lines[2] == "framebuffer objects supported" || lines[2] == "framebuffer objects not supported")
+        << lines[2];
+}
+
+TEST(Binary, TheStillSceneCopyCanBeTurnedOffFromTheEnvironment) {
+    std::string window;
+    const GameRun run = runGame({"VELMORAK_NO_STILL_SCENE=1"}, true, &window);
+    ASSERT_NE(window, "") << "no window appeared; stderr: " << run.err;
+    const std::vector<std::string> lines = linesOf(run.out);
+    ASSERT_GE(lines.size(), 3u) << run.out;
+    EXPECT_TRUE(lines[2] == "framebuffer objects not used" || lines[2] == "framebuffer objects not supported")
+        << lines[2];
 }
 
 TEST(Binary, WithoutADisplaySdlFailsAndTheExitCodeIs1) {
