@@ -80,4 +80,18 @@ mergeInto(LibraryManager.library, {
     GLImmediate.vertexData[GLImmediate.vertexCounter++] = v;
     GLImmediate.addRendererComponent(GLImmediate.TEXTURE0, 2, GLctx.FLOAT);
   },
+
+  // The emulation has no glTexCoord4fv; the game gives q = 1 and r = 0 (it
+  // puts back a texture coordinate it read), so the first two are the point.
+  glTexCoord4fv__deps: ['glTexCoord2f', '$GLImmediate'],
+  glTexCoord4fv: function(v) {
+    var u = {{{ makeGetValue('v', '0', 'float') }}};
+    var t = {{{ makeGetValue('v', '4', 'float') }}};
+    if (GLImmediate.mode < 0) {
+      GLctx.vertexAttrib4f(GLImmediate.TEXTURE0, u, t,
+                           {{{ makeGetValue('v', '8', 'float') }}}, {{{ makeGetValue('v', '12', 'float') }}});
+      return;
+    }
+    _glTexCoord2f(u, t);
+  },
 });

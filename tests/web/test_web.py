@@ -126,6 +126,10 @@ class PageTest(WebTestCase):
             " return p.value === p.max && document.getElementById('loading').hidden; })()"))
         self.player.wait_picture(screens.is_menu, "the menu with its labels")
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "canvas")
+        # The labels are in the game's own font, which the browser accepted.
+        self.assertTrue(self.page.evaluate("document.fonts.check('56px \"data/WAR2.TTF\"') &&"
+                                           " [...document.fonts].some(f => f.status === 'loaded')"))
+        self.assertEqual([t for _, t in self.page.console() if "WAR2.TTF" in t], [])
 
         # The keys are the game's: the page never scrolls or acts on them.
         self.page.evaluate("window.addEventListener('keydown', e => {"
