@@ -12,13 +12,13 @@
 #      the same files as the install, fully stripped; lintian --pedantic finds
 #      no error and no warning.
 #   4. As root: the game and its data alone installed with apt-get (not the
-#      tools), the installed game played through its launcher under Xvfb
-#      (tests/e2e/installed_game.py: its menu, a player's own character in a
+#      tools), then the tools; the installed game played through its launcher
+#      under Xvfb (tests/e2e/installed_game.py: its menu, a player's own
+#      texture and a character converted by the installed rvconvert in a
 #      match, an unreadable player folder) on the system's SDL 1.2 and on
 #      Debian's classic SDL 1.2 unpacked privately; `dpkg -V` finds the
-#      installed files untouched; then the tools installed and run on the
-#      installed data; then everything removed, and the machine is left with
-#      the packages it had.
+#      installed files untouched; the tools run on the installed data; then
+#      everything removed, and the machine is left with the packages it had.
 #
 # Usage: 50-package.sh [REPO_ROOT]; VELMORAK_PACKAGE_BUILD picks the build
 # folder whose source package is made (default REPO_ROOT/build), which is
@@ -385,6 +385,12 @@ player_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 dpkg -L velmorak | grep -qx /usr/share/applications/$app_id.desktop || fail "dpkg does not list the desktop entry"
 pass "apt-get install the game and its data, without the tools"
 
+# The tools next: the game cases convert a character with them.
+apt_install "${deb_of[velmorak-tools]}"
+[ "$(PATH=$player_path command -v rvconvert)" = /usr/bin/rvconvert ] ||
+  fail "rvconvert on a player's PATH is '$(PATH=$player_path command -v rvconvert)'"
+pass "apt-get install velmorak-tools"
+
 # The installed game, played through its launcher from /tmp under Xvfb as a
 # player would, once on the system's SDL 1.2 and once on Debian's classic
 # SDL 1.2 (libsdl1.2debian, which the Depends also allows), unpacked into a
@@ -400,7 +406,7 @@ play_installed() {  # WHAT [SDL_DIR]
 sdl=$(dpkg-query -W -f='${Package} ${Version}' libsdl1.2-compat-shim 2>/dev/null ||
       dpkg-query -W -f='${Package} ${Version}' libsdl1.2debian)
 play_installed "the system's SDL 1.2"
-pass "installed game on the system's SDL 1.2 ($sdl): menu from /tmp, a player's character, an unreadable player folder"
+pass "installed game on the system's SDL 1.2 ($sdl): menu from /tmp, a player's texture, a converted character, an unreadable player folder"
 
 classic=$work/classic-sdl
 mkdir -p "$classic"
@@ -416,12 +422,11 @@ play_installed "the classic SDL 1.2" "$classic_lib"
 pass "installed game on the classic SDL 1.2 ($(basename "$classic_deb" .deb)): the same cases"
 
 # Playing with the player's own files leaves the installed files as they were.
-out=$(dpkg -V velmorak velmorak-data 2>&1) || fail "dpkg -V: $out"
+out=$(dpkg -V $packages 2>&1) || fail "dpkg -V: $out"
 [ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
-pass "dpkg -V velmorak velmorak-data: nothing changed"
+pass "dpkg -V $packages: nothing changed"
 
-# The tools on top, working on the installed data from any folder.
-apt_install "${deb_of[velmorak-tools]}"
+# The tools working on the installed data from any folder.
 source "$root/scripts/xvfb.sh"
 start_xvfb >/dev/null
 installed=/usr/share/games/velmorak
@@ -438,7 +443,7 @@ colours=$(identify -format '%k' "$work/saucer.png")
 [ "$(rvconvert --version)" = "rvconvert $version" ] || fail "rvconvert --version says '$(rvconvert --version)'"
 out=$(dpkg -V $packages 2>&1) || fail "dpkg -V: $out"
 [ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
-pass "apt-get install velmorak-tools: rvview draws the saucer, rvinfo finds no problem, rvconvert $version"
+pass "installed tools: rvview draws the saucer, rvinfo finds no problem, rvconvert $version"
 
 # ---------------------------------------------------------------- remove
 apt-get remove -y -qq -o DPkg::Lock::Timeout=600 $packages >"$work/apt.log" 2>&1 ||

@@ -149,7 +149,8 @@ TEST_F(LauncherHome, OnlyHelpAndVersionAreAnsweredAnyOtherArgumentIsStatus2) {
 TEST_F(LauncherHome, PlayerFilesStandInForTheGamesOwnAndOtherNamesAreIgnored) {
     put("mesh/Duke.rvm");
     put("images/Duke.png");
-    put("images/Hero.png");    // not a name the game has
+    put("images/Hero.png");    // not a name the game has, but one the player's mesh may name
+    fs::create_directories(own() / "images/old");
     put("mesh/notes.txt");
     put("sounds/Duke.png");    // not a folder the game reads
     const Result r = launch();
@@ -160,15 +161,18 @@ TEST_F(LauncherHome, PlayerFilesStandInForTheGamesOwnAndOtherNamesAreIgnored) {
     auto expected = stockLinks();
     expected["mesh/Duke.rvm"] = (own() / "mesh/Duke.rvm").string();
     expected["images/Duke.png"] = (own() / "images/Duke.png").string();
+    expected["images/Hero.png"] = (own() / "images/Hero.png").string();
     EXPECT_EQ(report.files, expected);
     // The game's own folder is read, never written.
     EXPECT_EQ(slurp(kStock + "/mesh/Duke.rvm"), "stock mesh/Duke.rvm\n");
     EXPECT_FALSE(fs::exists(kStock + "/images/Hero.png"));
 
-    // Removing the player's files brings the game's own back.
+    // Removing the player's files brings the game's own back; without a
+    // mesh of the player's, no mesh names the player's other images.
     fs::remove(own() / "mesh/Duke.rvm");
     const Report again = parse(launch().out);
     expected["mesh/Duke.rvm"] = kStock + "/mesh/Duke.rvm";
+    expected.erase("images/Hero.png");
     EXPECT_EQ(again.files, expected);
     fs::remove(own() / "images/Duke.png");
     EXPECT_EQ(parse(launch().out).folder, kStock);

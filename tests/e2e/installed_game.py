@@ -13,10 +13,12 @@ Each case gives the player a home of their own, so that the player's folder
 
 import os
 import shutil
+import subprocess
 import tempfile
 import unittest
 
 import screens
+from gltf_figure import write_box_figure
 from harness import Image, Session
 
 
@@ -103,6 +105,46 @@ class InstalledGameTest(unittest.TestCase):
 
         os.remove(os.path.join(self.own, "images", "Duke.png"))
         with self.session("installed-stock-character") as s:
+            img = self.play_first_frame(s)
+            self.assertIsNotNone(screens.character(img), "the game's own character is not back")
+            self.assertEqual(screens.blobs(img, magenta, min_cells=8), [])
+            self.quit_from_menu(s)
+            self.assertEqual(s.lines("err"), [])
+
+    def test_a_character_converted_into_the_players_folder_shows_in_a_match_and_removing_it_restores_the_game_one(self):
+        # A magenta box on two bones, converted by the installed rvconvert
+        # straight into the player's folder: its colour image has a name the
+        # game's data lacks, which only the converted mesh names.
+        rvconvert, rvinfo = shutil.which("rvconvert"), shutil.which("rvinfo")
+        self.assertTrue(rvconvert and rvinfo, "the installed tools (velmorak-tools) are not on the PATH")
+        model = os.path.join(self.home, "figure", "model.gltf")
+        os.makedirs(os.path.dirname(model))
+        write_box_figure(model, (255, 0, 255))
+        mesh = os.path.join(self.own, "mesh", "Duke.rvm")
+        images = os.path.join(self.own, "images")
+        out = subprocess.run([rvconvert, model, "-o", mesh, "--images", images, "--height", "1.235",
+                              "--clip", "0=Still", "--clip", "0=Walk", "--clip", "0=Dance", "--clip", "0=Cry"],
+                             cwd=self.home, capture_output=True, text=True, timeout=120)
+        self.assertEqual(out.returncode, 0, out.stdout + out.stderr)
+        wrote = sorted(line[len("wrote "):].split(":")[0] for line in out.stdout.splitlines()
+                       if line.startswith("wrote "))
+        self.assertEqual(wrote, sorted([mesh] + [mesh[:-4] + f"_{clip}.rva" for clip in ("Still", "Walk", "Dance", "Cry")]
+                                       + [os.path.join(images, "Duke_colour_ff00ff.png")]))
+        check = subprocess.run([rvinfo, "--character", mesh], capture_output=True, text=True, timeout=60)
+        self.assertEqual(check.returncode, 0, check.stdout + check.stderr)
+        self.assertIn("surface 0 texture: Duke_colour_ff00ff.png", check.stdout)
+
+        with self.session("installed-converted-character") as s:
+            img = self.play_first_frame(s)
+            found = screens.blobs(img, magenta, min_cells=8)
+            self.assertTrue(found, "the converted magenta character is not in the match")
+            self.assertIsNone(screens.character(img), "the game's own character is in the match")
+            self.quit_from_menu(s)
+            self.assertEqual(s.lines("err"), [])
+
+        for path in wrote:
+            os.remove(path)
+        with self.session("installed-stock-after-converted") as s:
             img = self.play_first_frame(s)
             self.assertIsNotNone(screens.character(img), "the game's own character is not back")
             self.assertEqual(screens.blobs(img, magenta, min_cells=8), [])
