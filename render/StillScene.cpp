@@ -145,7 +145,7 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 StillScene::Counts StillScene::counts() { return g_counts; }
 
 StillScene::StillScene()
-    : _valid(false), _leftovers(), _checked(false), _otherDepth(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
+    : _valid(false), _frameStarted(false), _leftovers(), _checked(false), _otherDepth(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
 
 StillScene::Key StillScene::currentKey() {
     Key k;
@@ -299,7 +299,21 @@ bool StillScene::endRecording() {
     return copyToFrame();
 }
 
+bool StillScene::startFrame() {
+    // Only a framebuffer object is known to be the window surface's size, so
+    // that the copy covers all of it; a window's own framebuffer may be larger
+    // (full screen) and is cleared.
+    GLint frameBuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
+    _frameStarted = frameBuffer != 0 && restore();
+    return _frameStarted;
+}
+
 void StillScene::draw(const std::function<void()>& drawStill) {
+    if (_frameStarted) {
+        _frameStarted = false;
+        return;
+    }
     if (restore()) return;
     if (beginRecording()) {
         drawStill();

@@ -55,6 +55,13 @@ public:
 
     void draw(const std::function<void()>& drawStill);  // from the copy, or drawn (above)
 
+    // For the frame bracket, in place of clearing the frame: when the kept
+    // copy is still good, puts it into the frame (colour and depth) and
+    // answers true; the draw() that follows in the same frame then only
+    // takes note. False: the caller clears as usual (always for a window's
+    // own framebuffer, which may be larger than the copy).
+    bool startFrame();
+
 private:
     bool restore();         // true when the frame now has the kept colours and depths
     bool beginRecording();  // true when drawing now goes into the offscreen buffer
@@ -85,6 +92,7 @@ private:
     };
 
     bool _valid;
+    bool _frameStarted;   // startFrame() put the copy into this frame
     Leftovers _leftovers;
     bool _checked;        // the first copy since the buffers were made has been checked
     bool _otherDepth;     // the first depth format guessed could not be copied
