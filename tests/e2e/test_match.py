@@ -1,7 +1,7 @@
 """Matches of the real game: countdown, play, outcomes, final sequences.
 
 A character that stands still is caught within seconds, which gives a lost
-match quickly. Where a case needs the match to go on for a while (Escape or a
+match quickly (when the game runs at a fair frame rate: see StillMatches). Where a case needs the match to go on for a while (Escape or a
 close request in the middle of play) the pilot keeps the character away from
 the saucers.
 """
