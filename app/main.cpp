@@ -127,7 +127,7 @@ bool isExtensionSupported(std::string ext) {
 
 void renderScene() {
     // The match loop has measured the frame interval before the world's update.
-    Frame::begin(Frame::KEEP_INTERVAL);
+    Frame::begin(Frame::KEEP_INTERVAL, World::getInstance()->getStillScene());
     World::getInstance()->draw();
     Frame::end();
 }
@@ -193,7 +193,7 @@ void drawCountdownFrame(HudMessage* hud) {
 }
 
 void drawFinalFrame(HudMessage* hud, int winner) {
-    Frame::begin(Frame::MEASURE_INTERVAL);
+    Frame::begin(Frame::MEASURE_INTERVAL, World::getInstance()->getStillScene());
     World::getInstance()->doFinalAnimation(winner);
     hud->draw();
     Frame::end();

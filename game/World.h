@@ -42,6 +42,7 @@ public:
     // Ships 1, 2 and 3 in that order, for the steps that visit every ship.
     std::array<SpaceShip*, 3> getShips() { return {_ship1, _ship2, _ship3}; }
     void setCaptured(bool t) { _captured = t; }
+    StillScene* getStillScene() { return &_stillScene; }  // for the frame bracket
 
 protected:
     void init();

@@ -7,7 +7,11 @@
 // begin() clears the colour and depth buffers, loads the identity onto the
 // model-view matrix, lets the camera look (measuring the frame interval
 // first when asked) and sets the colour to white; end() presents the frame.
+// A frame of the world may start from the still scene's copy instead of the
+// clear; the copy replaces every pixel and depth the clear would have set.
 // This is the one place where buffers are swapped.
+class StillScene;
+
 class Frame {
 public:
     enum Interval {
@@ -15,7 +19,9 @@ public:
         MEASURE_INTERVAL,  // Camera::update() before the camera looks
     };
 
-    static void begin(Interval interval);
+    // With a still scene whose copy is good, the frame starts from that copy
+    // instead of a clear (see StillScene::startFrame).
+    static void begin(Interval interval, StillScene* still = nullptr);
     static void end();
 };
 

@@ -145,7 +145,7 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 StillScene::Counts StillScene::counts() { return g_counts; }
 
 StillScene::StillScene()
-    : _valid(false), _leftovers(), _checked(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
+    : _valid(false), _frameStarted(false), _leftovers(), _checked(false), _otherDepth(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
 
 StillScene::Key StillScene::currentKey() {
     Key k;
@@ -169,6 +169,7 @@ bool StillScene::sameKey(const Key& a, const Key& b) { return std::memcmp(&a, &b
 
 bool StillScene::makeBuffers(int width, int height) {
     if (_framebuffer && width == _width && height == _height) return true;
+    // (_width is 0 after a failed copy: the buffers are made again.)
     if (_framebuffer) {
         g_gl.deleteFramebuffers(1, &_framebuffer);
         g_gl.deleteRenderbuffers(1, &_colour);
@@ -198,6 +199,9 @@ bool StillScene::makeBuffers(int width, int height) {
             if (format != 0) depthFormat = static_cast<GLenum>(format);
         }
     }
+    // The bit counts do not tell a depth buffer with stencil from one
+    // without: the second attempt takes the other.
+    if (_otherDepth) depthFormat = depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_COMPONENT24 : GL_DEPTH24_STENCIL8;
     GLint previousDraw = 0, previousRead = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
@@ -230,24 +234,30 @@ bool StillScene::makeBuffers(int width, int height) {
     return true;
 }
 
-void StillScene::copyToFrame() {
+bool StillScene::copyToFrame() {
     // Draw framebuffer: the frame's, as bound; read framebuffer: ours.
     if (!_checked) clearErrors();
     g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
     g_gl.blitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
                          GL_NEAREST);
     g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(_key.readFramebuffer));
-    if (!_checked) {
-        _checked = true;
-        const GLenum error = glGetError();
-        if (error != GL_NO_ERROR) {
-            std::cerr << "Still scene: copying " << _width << " x " << _height
-                      << " pixels into the frame failed (OpenGL error 0x" << std::hex << error << std::dec
-                      << "); drawn every frame" << std::endl;
-            g_failed = true;
-            _valid = false;
-        }
+    if (_checked) return true;
+    _checked = true;
+    const GLenum error = glGetError();
+    if (error == GL_NO_ERROR) return true;
+    _valid = false;
+    if (!_otherDepth) {
+        // Most likely depth buffers of different formats: made again with
+        // the other one the next time.
+        _otherDepth = true;
+        _width = _height = 0;
+        return false;
     }
+    std::cerr << "Still scene: copying " << _key.width << " x " << _key.height
+              << " pixels into the frame failed (OpenGL error 0x" << std::hex << error << std::dec
+              << "); drawn every frame" << std::endl;
+    g_failed = true;
+    return false;
 }
 
 bool StillScene::restore() {
@@ -257,8 +267,7 @@ bool StillScene::restore() {
         _valid = false;
         return false;
     }
-    copyToFrame();
-    if (g_failed) return false;
+    if (!copyToFrame()) return false;
     glNormal3fv(_leftovers.normal);
     glTexCoord4fv(_leftovers.texCoord);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftovers.texture));
@@ -287,11 +296,24 @@ bool StillScene::endRecording() {
     g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(_key.drawFramebuffer));
     _valid = true;
     ++g_counts.recordings;
-    copyToFrame();
-    return !g_failed;
+    return copyToFrame();
+}
+
+bool StillScene::startFrame() {
+    // Only a framebuffer object is known to be the window surface's size, so
+    // that the copy covers all of it; a window's own framebuffer may be larger
+    // (full screen) and is cleared.
+    GLint frameBuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
+    _frameStarted = frameBuffer != 0 && restore();
+    return _frameStarted;
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
+    if (_frameStarted) {
+        _frameStarted = false;
+        return;
+    }
     if (restore()) return;
     if (beginRecording()) {
         drawStill();

@@ -55,6 +55,13 @@ public:
 
     void draw(const std::function<void()>& drawStill);  // from the copy, or drawn (above)
 
+    // For the frame bracket, in place of clearing the frame: when the kept
+    // copy is still good, puts it into the frame (colour and depth) and
+    // answers true; the draw() that follows in the same frame then only
+    // takes note. False: the caller clears as usual (always for a window's
+    // own framebuffer, which may be larger than the copy).
+    bool startFrame();
+
 private:
     bool restore();         // true when the frame now has the kept colours and depths
     bool beginRecording();  // true when drawing now goes into the offscreen buffer
@@ -74,7 +81,7 @@ private:
     static Key currentKey();
     static bool sameKey(const Key& a, const Key& b);
     bool makeBuffers(int width, int height);
-    void copyToFrame();
+    bool copyToFrame();  // false when the copy failed
 
     // What drawing the still part leaves current, given back after a copy.
     struct Leftovers {
@@ -85,8 +92,10 @@ private:
     };
 
     bool _valid;
+    bool _frameStarted;   // startFrame() put the copy into this frame
     Leftovers _leftovers;
     bool _checked;        // the first copy since the buffers were made has been checked
+    bool _otherDepth;     // the first depth format guessed could not be copied
     Key _key;
     GLuint _framebuffer;
     GLuint _colour;

@@ -219,3 +219,29 @@ TEST_F(StillSceneTest, ForcedOffEveryFrameIsDrawn) {
     EXPECT_EQ(StillScene::counts().recordings, before.recordings);
     EXPECT_EQ(StillScene::counts().restores, before.restores);
 }
+
+TEST_F(StillSceneTest, AFrameStartedFromTheCopyNeedsNoClear) {
+    GLint window = 0;
+    glGetIntegerv(0x8CA6, &window);  // GL_DRAW_FRAMEBUFFER_BINDING
+    if (window == 0) GTEST_SKIP() << "a window's own framebuffer is always cleared";
+    startFrame();
+    drawStill();
+    const Picture drawn = picture();
+    startFrame();
+    frame();  // the copy is made
+    // Whatever the previous frame left, the copy replaces all of it.
+    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(0.25);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glNormal3f(0.0f, 0.6f, 1.0f);
+    glTexCoord2f(3, 3);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const StillScene::Counts before = StillScene::counts();
+    ASSERT_TRUE(_still.startFrame());
+    frame();  // takes note only
+    EXPECT_EQ(StillScene::counts().restores, before.restores + 1);
+    EXPECT_EQ(StillScene::counts().recordings, before.recordings);
+    expectSame(picture(), drawn);
+}
