@@ -282,6 +282,10 @@ bool StillScene::beginRecording() {
     if (!usable()) return false;
     _key = currentKey();
     if (_key.width <= 0 || _key.height <= 0) return false;
+    // A depth buffer can only be copied into one of the same format, and
+    // the format of a window's own depth buffer cannot be asked for (with
+    // classic SDL the window is one): such a frame is drawn in full.
+    if (_key.drawFramebuffer == 0) return false;
     if (!makeBuffers(_key.width, _key.height)) return false;
     g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -159,7 +159,10 @@ class XConnection:
             self._dpy = None
 
     def grab(self, window, x=0, y=0, width=WIDTH, height=HEIGHT):
-        """The window's pixels as an Image, or None if it cannot be read."""
+        """The window's pixels as an Image, or None if it cannot be read.
+        The picture was on the screen at some moment between the image's
+        `asked` and `taken` times."""
+        asked = time.monotonic()
         img = self._lib.XGetImage(self._dpy, window, x, y, width, height, _ALL_PLANES, _ZPIXMAP)
         if not img:
             return None
@@ -168,7 +171,9 @@ class XConnection:
             if xi.bits_per_pixel != 32:
                 raise RuntimeError(f"screenshot has {xi.bits_per_pixel} bits per pixel, expected 32")
             raw = ctypes.string_at(xi.data, xi.bytes_per_line * xi.height)
-            return Image(xi.width, xi.height, xi.bytes_per_line, raw)
+            shot = Image(xi.width, xi.height, xi.bytes_per_line, raw)
+            shot.asked = asked
+            return shot
         finally:
             self._lib.XDestroyImage(img)
 
@@ -222,7 +227,13 @@ class Image:
 
     def __init__(self, width, height, stride, raw):
         self.width, self.height, self.stride, self.raw = width, height, stride, raw
+        # Stamped once the pixels have arrived: the picture was on the screen
+        # no later than this.
         self.taken = time.monotonic()
+        self.asked = self.taken
+
+    def same_pixels(self, other):
+        return other is not None and self.raw == other.raw
 
     def pixel(self, x, y):
         o = y * self.stride + 4 * x
@@ -605,15 +616,28 @@ class Session:
         return img
 
     def wait_picture(self, test, what, timeout=30, interval=0.05):
-        """Screenshots until `test(image)` holds; returns that image."""
+        """Screenshots until `test(image)` holds; returns that image.
+
+        A screenshot with the same pixels as the one before is not tested
+        again (nor kept): a still screen, such as a countdown text, costs
+        only the capture, so on a starved machine the pictures still come
+        often enough not to miss a short-lived one. `test` is called once
+        for each new picture, in the order they were taken."""
         deadline = time.monotonic() + bound(timeout)
+        last = None
         while True:
             if not self.alive():
                 self._fail(f"the game ended (code {self.proc.returncode}) while waiting for {what}")
-            img = self.shot(what.replace(" ", "-"))
-            if test(img):
-                self.note(f"seen: {what}")
-                return img
+            img = self.x.grab(self.window)
+            if img is None:
+                self._fail("the game window could not be read")
+            if not img.same_pixels(last):
+                last = img
+                self.shots.append((what.replace(" ", "-"), img))
+                del self.shots[:-40]
+                if test(img):
+                    self.note(f"seen: {what}")
+                    return img
             if time.monotonic() > deadline:
                 self._fail(f"never saw {what}")
             time.sleep(interval)

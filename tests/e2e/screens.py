@@ -118,7 +118,8 @@ def is_countdown(img):
 
 
 def is_match(img):
-    return black_share(img) < 0.4 and counter_box(img) is not None and message_box(img) is None
+    # The counter first: the smallest region, and absent from most other screens.
+    return counter_box(img) is not None and black_share(img) < 0.4 and message_box(img) is None
 
 
 def is_final(img, text_width):

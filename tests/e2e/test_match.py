@@ -1,7 +1,7 @@
 """Matches of the real game: countdown, play, outcomes, final sequences.
 
 A character that stands still is caught within seconds, which gives a lost
-match quickly. Where a case needs the match to go on for a while (Escape or a
+match quickly (when the game runs at a fair frame rate: see StillMatches). Where a case needs the match to go on for a while (Escape or a
 close request in the middle of play) the pilot keeps the character away from
 the saucers.
 """
@@ -33,6 +33,63 @@ def outcome_lines(session):
 
 def fps_lines(session, since, until):
     return [t for t, line in session.lines(since=since) if line.startswith("fps: ") and t <= until]
+
+
+# The saucers move by their speed times the frame interval and fire when
+# they pass over the character; at a steady frame rate below about ten frames
+# a second those steps carry them across a character who stands still without
+# ever ending one within reach of the beam, and he may live out the match.
+# Such a match says nothing about the chase: a match won standing still while
+# the game reported fewer frames than this in some second is played again.
+FAIR_FPS = 12
+STILL_ATTEMPTS = 3
+
+
+def match_frame_counts(session, sent, until):
+    """The frame counts the game reported during the match started by the
+    Return sent at `sent`, up to `until`. The countdown reports nothing, and
+    the first report after it, from the match's first frame, also counts
+    menu frames: it is left out."""
+    reports = [int(float(line[5:])) for t, line in session.lines(since=sent + 3.0)
+               if line.startswith("fps: ") and t <= until]
+    return reports[1:]
+
+
+class StillMatches:
+    """Matches in which the character stands still, from the menu to the
+    outcome; one that he survives while the game ran too slowly for a fair
+    chase is noted, and another match is played in its place."""
+
+    def __init__(self, case, session, attempts=STILL_ATTEMPTS):
+        self.case, self.s, self.left = case, session, attempts
+        self.played = 0
+        self.slow = []
+
+    def lose(self, what, countdown=False):
+        """Plays until the saucers win a match: (first picture, outcome time)."""
+        s = self.s
+        while True:
+            s.wait_picture(screens.is_menu, f"the menu before {what}")
+            sent = time.monotonic()
+            s.key("Return")
+            if countdown:
+                s.wait_picture(screens.is_countdown, f"the countdown of {what}")
+            first = s.wait_picture(screens.is_match, what, interval=0.01)
+            t_out, line = s.wait_line(r"^(player 1 wins|SpaceShips win)$", timeout=60, since=first.taken)
+            self.played += 1
+            if line == "SpaceShips win":
+                return first, t_out
+            counts = match_frame_counts(s, sent, t_out)
+            rate = f"{min(counts)} to {max(counts)}" if counts else "no"
+            self.case.assertTrue(not counts or min(counts) < FAIR_FPS,
+                                 f"the character stood still through {what} and won, "
+                                 f"with {rate} frames a second")
+            self.slow.append(counts)
+            s.note(f"{what}: won standing still at {rate} frames a second, too slow for a fair chase")
+            self.left -= 1
+            if self.left <= 0:
+                self.case.fail(f"every match ran below {FAIR_FPS} frames a second at times, too slowly "
+                               f"for the saucers to catch a character standing still; frame counts: {self.slow}")
 
 
 def play(session):
@@ -74,18 +131,25 @@ class MatchTest(unittest.TestCase):
             s.wait_picture(screens.is_menu, "the menu")
             sent = time.monotonic()
             s.key("Return")
-            seen = []  # (the text's ink, its width, first seen)
+            dark = []  # every new picture on black, read once the match shows
 
             def watch(img):
+                # Only what tells the match apart is read while waiting: the
+                # pictures keep coming even when the machine is starved.
+                if screens.counter_box(img) is not None:
+                    return screens.is_match(img)
+                if img.share(screens.black, step=16) > 0.9:
+                    dark.append(img)
+                return False
+
+            first = s.wait_picture(watch, "the match after the countdown", interval=0.01)
+            seen = []  # (the text's ink, its width, first seen)
+            for img in dark:
                 if screens.is_countdown(img):
                     box = screens.message_box(img)
                     ink = screens.ink(img, box)
                     if not seen or seen[-1][0] != ink:
                         seen.append((ink, screens.width(box), img.taken))
-                    return False
-                return screens.is_match(img)
-
-            first = s.wait_picture(watch, "the match after the countdown", interval=0.02)
             # Four texts in turn: three digits, then "GO!!".
             self.assertEqual(len(seen), 4, [w for _, w, _ in seen])
             for _, w, _ in seen[:3]:
@@ -93,18 +157,29 @@ class MatchTest(unittest.TestCase):
             self.assertTrue(screens.looks_like_text((0, 0, seen[3][1], 0), texts["GO!!"]), seen[3][1])
             # The countdown is timed on the wall clock: 3.5 s at least.
             self.assertGreaterEqual(first.taken - sent, 3.45)
-            # No frame interval is measured during the countdown.
-            quiet = fps_lines(s, seen[0][2] + 0.5, first.taken - 0.5)
-            self.assertEqual(quiet, [], "fps lines during the countdown")
-            self.assertGreater(first.taken - 0.5 - (seen[0][2] + 0.5), 1.5)
+            # No frame interval is measured during the countdown. The first
+            # frame of the match measures one that spans it, and reports
+            # before it is drawn: at most that one line, stamped before the
+            # first picture of the match however long that frame took, and
+            # the frame-rate report before it came a whole countdown earlier
+            # (a countdown that measured its frames would report every second).
+            # The half second after the first countdown picture leaves room
+            # for a menu report read late from the game's output.
+            quiet_from = seen[0][2] + 0.5
+            self.assertGreater(first.taken - quiet_from, 2.0)
+            quiet = fps_lines(s, quiet_from, first.taken)
+            self.assertLessEqual(len(quiet), 1, f"fps lines during the countdown: {quiet}")
+            if quiet:
+                before = [t for t, line in s.lines() if line.startswith("fps: ") and t < quiet[0]]
+                if before:
+                    self.assertGreater(quiet[0] - before[-1], 3.0, "an fps line during the countdown")
             self.assert_scene_of_a_new_match(first)
 
     def test_standing_still_loses_with_the_loser_sequence_then_the_menu(self):
         texts = widths("Winner !", "Loser !")
         with Session("lost") as s:
-            play(s)
-            t_out, _ = s.wait_line(r"^SpaceShips win$", timeout=60)
-            _, lasted = s.wait_line(r"^you lasted: ")
+            first, t_out = StillMatches(self, s).lose("the match")
+            _, lasted = s.wait_line(r"^you lasted: ", since=first.taken)
             m = re.fullmatch(r"you lasted: (\d+(?:\.\d+)?) seconds", lasted)
             self.assertTrue(m, lasted)
             self.assertTrue(1.0 < float(m.group(1)) < 30.0, lasted)
@@ -114,7 +189,7 @@ class MatchTest(unittest.TestCase):
             # Three seconds of final sequence, with the frame clock running.
             self.assertGreaterEqual(menu.taken - t_out, 2.9)
             self.assertTrue(fps_lines(s, t_out, menu.taken), "no fps line during the final sequence")
-            self.assertEqual(outcome_lines(s), ["SpaceShips win"])
+            self.assertEqual([l for t, l in s.lines(since=first.taken) if l in OUTCOMES], ["SpaceShips win"])
             s.key("Down", "Return")
             self.assertEqual(s.wait_exit(), 0)
 
@@ -225,15 +300,12 @@ class MatchTest(unittest.TestCase):
 
     def test_matches_in_a_row_each_start_with_a_countdown_and_fresh_actors(self):
         with Session("in-a-row") as s:
+            matches = StillMatches(self, s)
             for match in range(1, 4):
-                s.wait_picture(screens.is_menu, f"the menu before match {match}")
-                s.key("Return")
-                s.wait_picture(screens.is_countdown, f"the countdown of match {match}")
-                first = s.wait_picture(screens.is_match, f"match {match}", interval=0.01)
+                first, _ = matches.lose(f"match {match}", countdown=True)
                 # The previous character was beamed up; a new one stands at the start.
                 self.assert_scene_of_a_new_match(first)
-                s.wait_line(r"^SpaceShips win$", timeout=60, since=first.taken)
-                self.assertEqual(len(outcome_lines(s)), match)
+                self.assertEqual(len(outcome_lines(s)), matches.played)
             lasted = [l for _, l in s.lines() if l.startswith("you lasted: ")]
             self.assertEqual(len(lasted), 3)
             s.wait_picture(screens.is_menu, "the menu after three matches")

@@ -30,14 +30,35 @@ def rocks(session, region, timeout=30):
     return False
 
 
-def stands_still(session, region, span=1.5):
-    """Over more than one swing of the selected label, this one keeps its height."""
+def clear_of_the_other(img, rocking):
+    """The rocking label keeps to its own half of the menu. It swings by its
+    rate times the frame interval and turns back only past ten degrees, so a
+    long frame (the menu's first one spans the start-up) swings it so far that
+    its ends reach into the other label's region; such a picture shows
+    nothing of the other label alone."""
+    box = screens.green_box(img, rocking, step=1)
+    if box is None:
+        return False
+    if rocking is screens.PLAY:
+        return box[3] < screens.PLAY["y1"]
+    return box[1] > screens.QUIT["y0"]
+
+
+def stands_still(session, region, rocking, span=1.5, pictures=5, timeout=30):
+    """Over more than one swing of the selected label, this one keeps its
+    height in every picture where the swinging one keeps to its own half."""
     heights = set()
+    looked = 0
     end = time.monotonic() + span
-    while time.monotonic() < end:
-        heights.add(label_height(session, region))
+    deadline = time.monotonic() + harness.bound(timeout)
+    while (time.monotonic() < end or looked < pictures) and time.monotonic() < deadline:
+        img = session.wait_picture(screens.is_menu, "the menu")
+        if clear_of_the_other(img, rocking):
+            box = screens.green_box(img, region, step=1)
+            heights.add(box[3] - box[1])
+            looked += 1
         time.sleep(0.03)
-    return len(heights) == 1
+    return looked >= pictures and len(heights) == 1
 
 
 class MenuTest(unittest.TestCase):
@@ -61,11 +82,11 @@ class MenuTest(unittest.TestCase):
 
             # "Play" is selected at first and rocks; "Quit" stands still.
             self.assertTrue(rocks(s, screens.PLAY), "the selected Play does not rock")
-            self.assertTrue(stands_still(s, screens.QUIT), "Quit rocks while Play is selected")
+            self.assertTrue(stands_still(s, screens.QUIT, screens.PLAY), "Quit rocks while Play is selected")
 
             s.key("Down")
             self.assertTrue(rocks(s, screens.QUIT), "Down did not select Quit")
-            self.assertTrue(stands_still(s, screens.PLAY), "Play still rocks after Down")
+            self.assertTrue(stands_still(s, screens.PLAY, screens.QUIT), "Play still rocks after Down")
 
             s.key("Return")
             # Watch the window until it goes: it never shows the countdown.
