@@ -12,7 +12,8 @@
 #      the same files as the install, fully stripped; lintian --pedantic finds
 #      no error and no warning.
 #   4. As root: the game and its data alone installed with apt-get (not the
-#      tools), then the tools; the installed game played through its launcher
+#      tools) and played (its menu, a player's own texture), then the tools;
+#      the installed game played through its launcher
 #      under Xvfb (tests/e2e/installed_game.py: its menu, a player's own
 #      texture and a character converted by the installed rvconvert in a
 #      match, an unreadable player folder) on the system's SDL 1.2 and on
@@ -385,24 +386,28 @@ player_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 dpkg -L velmorak | grep -qx /usr/share/applications/$app_id.desktop || fail "dpkg does not list the desktop entry"
 pass "apt-get install the game and its data, without the tools"
 
+# The installed game, played through its launcher from /tmp under Xvfb as a
+# player would, once on the system's SDL 1.2 and once on Debian's classic
+# SDL 1.2 (libsdl1.2debian, which the Depends also allows), unpacked into a
+# scratch folder so that the system keeps its own.
+play_installed() {  # WHAT [SDL_DIR [-k CASE]...]
+  local log=$work/play.log
+  (cd "$root/tests/e2e" && env PATH="$player_path" VELMORAK_GAME=velmorak VELMORAK_SDL_DIR="${2:-}" \
+      VELMORAK_BUILD_DIR="$build" VELMORAK_E2E_ARTIFACTS="$build/package" PYTHONDONTWRITEBYTECODE=1 \
+      python3 -m unittest -v "${@:3}" installed_game) >"$log" 2>&1 ||
+    { cat "$log" >&2; fail "the installed game on $1 (artefacts in $build/package/)"; }
+  grep -ho '[a-z-]*: SDL 1.2 from .*' "$log" | sort -u | sed 's/^/package:   /' || true
+}
+# The game alone plays: its menu from any folder, a player's own texture.
+play_installed "the system's SDL 1.2, without the tools" "" -k menu_from_any_folder -k a_players_character_shows
+pass "installed game without the tools: menu from /tmp, a player's texture"
+
 # The tools next: the game cases convert a character with them.
 apt_install "${deb_of[velmorak-tools]}"
 [ "$(PATH=$player_path command -v rvconvert)" = /usr/bin/rvconvert ] ||
   fail "rvconvert on a player's PATH is '$(PATH=$player_path command -v rvconvert)'"
 pass "apt-get install velmorak-tools"
 
-# The installed game, played through its launcher from /tmp under Xvfb as a
-# player would, once on the system's SDL 1.2 and once on Debian's classic
-# SDL 1.2 (libsdl1.2debian, which the Depends also allows), unpacked into a
-# scratch folder so that the system keeps its own.
-play_installed() {  # WHAT [SDL_DIR]
-  local log=$work/play.log
-  (cd "$root/tests/e2e" && env PATH="$player_path" VELMORAK_GAME=velmorak VELMORAK_SDL_DIR="${2:-}" \
-      VELMORAK_BUILD_DIR="$build" VELMORAK_E2E_ARTIFACTS="$build/package" PYTHONDONTWRITEBYTECODE=1 \
-      python3 -m unittest -v installed_game) >"$log" 2>&1 ||
-    { cat "$log" >&2; fail "the installed game on $1 (artefacts in $build/package/)"; }
-  grep -ho '[a-z-]*: SDL 1.2 from .*' "$log" | sort -u | sed 's/^/package:   /' || true
-}
 sdl=$(dpkg-query -W -f='${Package} ${Version}' libsdl1.2-compat-shim 2>/dev/null ||
       dpkg-query -W -f='${Package} ${Version}' libsdl1.2debian)
 play_installed "the system's SDL 1.2"
