@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <utility>
 
 namespace rvoptions {
@@ -129,6 +130,28 @@ std::string OptionParser::helpText() const {
 }
 
 std::string OptionParser::versionText() const { return _program + " " + VELMORAK_TOOLS_VERSION + "\n"; }
+
+bool OptionParser::readArgs(int argc, char** argv, std::vector<Given>& given, std::vector<std::string>& operands,
+                            int& status) const {
+    std::string error;
+    switch (parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), given, operands, error)) {
+        case Outcome::Help:
+            std::cout << helpText();
+            status = 0;
+            return false;
+        case Outcome::Version:
+            std::cout << versionText();
+            status = 0;
+            return false;
+        case Outcome::UsageError:
+            std::cerr << usageErrorText(error);
+            status = 2;
+            return false;
+        case Outcome::Run:
+            break;
+    }
+    return true;
+}
 
 std::string OptionParser::usageErrorText(const std::string& error) const {
     return _program + ": " + error + "\nTry '" + _program + " --help' for more information.\n";

@@ -49,6 +49,13 @@ public:
     Outcome parse(const std::vector<std::string>& args, std::vector<Given>& given,
                   std::vector<std::string>& operands, std::string& error) const;
 
+    // parse() over main's arguments, answered the way every tool answers:
+    // --help and --version on standard output, a usage error's two lines on
+    // standard error. True when the tool is to run; otherwise status is its
+    // exit status (0, or 2 for a usage error).
+    bool readArgs(int argc, char** argv, std::vector<Given>& given, std::vector<std::string>& operands,
+                  int& status) const;
+
     std::string helpText() const;
     // "PROGRAM VERSION\n".
     std::string versionText() const;

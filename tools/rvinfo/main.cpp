@@ -116,19 +116,8 @@ bool checkCharacters(const std::vector<std::string>& meshes, bool quiet) {
 int main(int argc, char** argv) {
     std::vector<rvoptions::Given> given;
     std::vector<std::string> files;
-    std::string error;
-    switch (parser().parse(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc), given, files, error)) {
-        case rvoptions::OptionParser::Outcome::Help:
-            std::cout << parser().helpText();
-            return 0;
-        case rvoptions::OptionParser::Outcome::Version:
-            std::cout << parser().versionText();
-            return 0;
-        case rvoptions::OptionParser::Outcome::UsageError:
-            return usageError(error);
-        case rvoptions::OptionParser::Outcome::Run:
-            break;
-    }
+    int status = 0;
+    if (!parser().readArgs(argc, argv, given, files, status)) return status;
     bool quiet = false, character = false;
     std::string skeleton;
     for (const rvoptions::Given& option : given) {
