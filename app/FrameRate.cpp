@@ -1,8 +1,8 @@
-#include "FrameRate.h"
+#include "app/FrameRate.h"
 
 #include <iostream>
 
-#include "Clock.h"
+#include "app/Clock.h"
 
 double CalculateFrameRate() {
     static double framesPerSecond = 0.0;  // calls since the last report

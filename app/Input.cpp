@@ -1,4 +1,4 @@
-#include "Input.h"
+#include "app/Input.h"
 
 namespace {
 const Uint8* g_keys = nullptr;

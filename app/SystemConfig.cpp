@@ -1,4 +1,4 @@
-#include "SystemConfig.h"
+#include "app/SystemConfig.h"
 
 SystemConfig* SystemConfig::getInstance() {
     static SystemConfig instance;

@@ -1,6 +1,6 @@
-#include "Timer.h"
+#include "app/Timer.h"
 
-#include "Clock.h"
+#include "app/Clock.h"
 
 Timer::Timer() : _beginningTime(Clock::now()) {}
 

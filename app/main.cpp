@@ -1,4 +1,4 @@
-#include "main.h"
+#include "app/main.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -7,15 +7,15 @@
 #include <SDL_ttf.h>
 #include <GL/glu.h>
 
-#include "Camera.h"
-#include "Frame.h"
-#include "HudMessage.h"
-#include "MainMenu.h"
-#include "StillScene.h"
-#include "StopSignal.h"
-#include "Timer.h"
-#include "Vector3.h"
-#include "World.h"
+#include "camera/Camera.h"
+#include "render/Frame.h"
+#include "hud/HudMessage.h"
+#include "hud/MainMenu.h"
+#include "render/StillScene.h"
+#include "app/StopSignal.h"
+#include "app/Timer.h"
+#include "math/Vector3.h"
+#include "game/World.h"
 
 int videoFlags = 0;
 SDL_Surface* mainWindow = nullptr;

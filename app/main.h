@@ -14,7 +14,7 @@
 
 #include <SDL.h>
 
-#include "Outcome.h"
+#include "game/Outcome.h"
 
 // Window and video state, shared by the set-up functions and SDL_main.
 extern int videoFlags;           // SDL video-mode flags

@@ -26,10 +26,10 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
-#include "ModelImporter.h"
-#include "RvFormat.h"
-#include "SceneConverter.h"
-#include "TextureExporter.h"
+#include "tools/rvconvert/ModelImporter.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tools/rvconvert/SceneConverter.h"
+#include "tools/rvconvert/TextureExporter.h"
 
 namespace {
 

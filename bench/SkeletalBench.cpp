@@ -30,13 +30,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Anim.h"
-#include "AnimCacher.h"
-#include "Mesh.h"
-#include "MeshCacher.h"
-#include "Model.h"
-#include "RvFormat.h"
-#include "Skinning.h"
+#include "skeletal/Anim.h"
+#include "skeletal/AnimCacher.h"
+#include "skeletal/Mesh.h"
+#include "skeletal/MeshCacher.h"
+#include "skeletal/Model.h"
+#include "tools/rvformat/RvFormat.h"
+#include "skeletal/Skinning.h"
 
 // Every allocation of the process is counted, so benchmarks can report theirs.
 // (The replacements pair malloc with free; GCC cannot see that they match.)

@@ -1,9 +1,9 @@
-#include "Camera.h"
+#include "camera/Camera.h"
 
 #include <SDL_opengl.h>
 #include <GL/glu.h>
 
-#include "FrameRate.h"
+#include "app/FrameRate.h"
 
 Camera* Camera::getInstance() {
     static Camera instance;

@@ -1,7 +1,7 @@
 #ifndef VELMORAK_CAMERA_CAMERA_H
 #define VELMORAK_CAMERA_CAMERA_H
 
-#include "Vector3.h"
+#include "math/Vector3.h"
 
 // The game's one viewpoint and its per-frame clock. SDL_main places it once;
 // update() measures the last frame's duration, which everything that moves

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "RvFormat.h"
+#include "tools/rvformat/RvFormat.h"
 
 // A per-process scratch file name, in memory-backed storage where there is some.
 std::string scratchFile(const std::string& suffix);

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <string>
 
-#include "AnimCacher.h"
-#include "FileFormats.h"
-#include "FuzzFiles.h"
-#include "MeshCacher.h"
-#include "Model.h"
+#include "skeletal/AnimCacher.h"
+#include "skeletal/FileFormats.h"
+#include "fuzz/FuzzFiles.h"
+#include "skeletal/MeshCacher.h"
+#include "skeletal/Model.h"
 
 namespace {
 std::string meshFile, animFile;

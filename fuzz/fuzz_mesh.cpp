@@ -8,10 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "AnimCacher.h"
-#include "FuzzFiles.h"
-#include "MeshCacher.h"
-#include "Model.h"
+#include "skeletal/AnimCacher.h"
+#include "fuzz/FuzzFiles.h"
+#include "skeletal/MeshCacher.h"
+#include "skeletal/Model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzFiles.h"
+#include "fuzz/FuzzFiles.h"
 
 namespace {
 

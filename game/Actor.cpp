@@ -1,11 +1,11 @@
-#include "Actor.h"
+#include "game/Actor.h"
 
 #include <cmath>
 
-#include "Animations.h"
-#include "Camera.h"
-#include "Input.h"
-#include "World.h"
+#include "game/Animations.h"
+#include "camera/Camera.h"
+#include "app/Input.h"
+#include "game/World.h"
 
 namespace {
 

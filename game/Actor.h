@@ -3,7 +3,7 @@
 
 #include <SDL.h>
 
-#include "Object.h"
+#include "game/Object.h"
 
 // An object that moves over the arena in one of eight compass directions.
 //

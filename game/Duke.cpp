@@ -1,9 +1,9 @@
-#include "Duke.h"
+#include "game/Duke.h"
 
 #include <SDL_opengl.h>
 
-#include "Animations.h"
-#include "SuperModel.h"
+#include "game/Animations.h"
+#include "render/SuperModel.h"
 
 namespace {
 // The share of the beam-up done in a second: the character shrinks by it

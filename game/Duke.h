@@ -1,8 +1,8 @@
 #ifndef VELMORAK_GAME_DUKE_H
 #define VELMORAK_GAME_DUKE_H
 
-#include "Actor.h"
-#include "Timer.h"
+#include "game/Actor.h"
+#include "app/Timer.h"
 
 // The player character: a skinned model with four animations (standing,
 // walking, dancing, crying), steered by the arrow keys and the first

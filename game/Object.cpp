@@ -1,14 +1,14 @@
-#include "Object.h"
+#include "game/Object.h"
 
 #include <iostream>
 #include <new>
 
 #include <SDL_opengl.h>
 
-#include "Camera.h"
-#include "FileFormats.h"
-#include "SuperModel.h"
-#include "UserFunctionTexture.h"
+#include "camera/Camera.h"
+#include "skeletal/FileFormats.h"
+#include "render/SuperModel.h"
+#include "render/UserFunctionTexture.h"
 
 std::vector<Object*> Object::_allObjects;
 long Object::_currentID = 1;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Vector3.h"
+#include "math/Vector3.h"
 
 class SuperModel;
 class UserFunctionTexture;

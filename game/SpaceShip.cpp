@@ -1,13 +1,13 @@
-#include "SpaceShip.h"
+#include "game/SpaceShip.h"
 
 #include <cmath>
 
-#include "Camera.h"
-#include "Input.h"
-#include "SuperModel.h"
-#include "Texture.h"
-#include "TexturedQuads.h"
-#include "World.h"
+#include "camera/Camera.h"
+#include "app/Input.h"
+#include "render/SuperModel.h"
+#include "render/Texture.h"
+#include "render/TexturedQuads.h"
+#include "game/World.h"
 
 namespace {
 

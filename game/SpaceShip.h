@@ -3,8 +3,8 @@
 
 #include <SDL_opengl.h>
 
-#include "Actor.h"
-#include "Timer.h"
+#include "game/Actor.h"
+#include "app/Timer.h"
 
 // A flying saucer that hunts the player.
 //

@@ -1,15 +1,15 @@
-#include "World.h"
+#include "game/World.h"
 
 #include <cmath>
 #include <iostream>
 
 #include <SDL.h>
 
-#include "Animations.h"
-#include "HudInGame.h"
-#include "SuperModel.h"
-#include "Texture.h"
-#include "TexturedQuads.h"
+#include "game/Animations.h"
+#include "hud/HudInGame.h"
+#include "render/SuperModel.h"
+#include "render/Texture.h"
+#include "render/TexturedQuads.h"
 
 namespace {
 // The first joystick, opened at the first set-up that finds one and reused

@@ -5,13 +5,13 @@
 
 #include <SDL_opengl.h>
 
-#include "Actor.h"
-#include "Duke.h"
-#include "Object.h"
-#include "Outcome.h"
-#include "SpaceShip.h"
-#include "StillScene.h"
-#include "Timer.h"
+#include "game/Actor.h"
+#include "game/Duke.h"
+#include "game/Object.h"
+#include "game/Outcome.h"
+#include "game/SpaceShip.h"
+#include "render/StillScene.h"
+#include "app/Timer.h"
 
 // The one object that holds a match together: the arena (its static model,
 // radius 6.5 as its collision radius), the player and three ships, which it

@@ -1,4 +1,4 @@
-#include "Hud.h"
+#include "hud/Hud.h"
 
 #include <iostream>
 #include <map>

@@ -1,4 +1,4 @@
-#include "HudInGame.h"
+#include "hud/HudInGame.h"
 
 #include <limits>
 #include <sstream>

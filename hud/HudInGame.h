@@ -3,7 +3,7 @@
 
 #include <SDL_ttf.h>
 
-#include "Hud.h"
+#include "hud/Hud.h"
 
 // The in-game counter: a whole number in green, 28-point "data/WAR2.TTF",
 // its lower-left corner at (959, 723) of the overlay space. Reads 30 from

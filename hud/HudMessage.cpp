@@ -1,6 +1,6 @@
-#include "HudMessage.h"
+#include "hud/HudMessage.h"
 
-#include "SystemConfig.h"
+#include "app/SystemConfig.h"
 
 HudMessage* HudMessage::getInstance() {
     static HudMessage instance;

@@ -5,8 +5,8 @@
 
 #include <SDL_ttf.h>
 
-#include "Hud.h"
-#include "Timer.h"
+#include "hud/Hud.h"
+#include "app/Timer.h"
 
 // One line of large green text (56-point "data/WAR2.TTF") centred on the
 // screen for a given number of seconds of wall-clock time. A new message

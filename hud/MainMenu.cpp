@@ -1,10 +1,10 @@
-#include "MainMenu.h"
+#include "hud/MainMenu.h"
 
-#include "Camera.h"
-#include "Frame.h"
-#include "StopSignal.h"
-#include "SystemConfig.h"
-#include "Texture.h"
+#include "camera/Camera.h"
+#include "render/Frame.h"
+#include "app/StopSignal.h"
+#include "app/SystemConfig.h"
+#include "render/Texture.h"
 
 MainMenu* MainMenu::getInstance() {
     static MainMenu instance;

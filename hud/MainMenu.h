@@ -5,7 +5,7 @@
 
 #include <SDL_ttf.h>
 
-#include "Hud.h"
+#include "hud/Hud.h"
 
 // The title screen: "Play" and "Quit" over a full-screen background. run()
 // draws frames and reads key presses (Up, Down, Return) until Return, then

@@ -1,4 +1,4 @@
-#include "Vector3.h"
+#include "math/Vector3.h"
 
 Vector3::Vector3() : _points{0.0, 0.0, 0.0} {}
 

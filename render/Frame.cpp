@@ -1,10 +1,10 @@
-#include "Frame.h"
+#include "render/Frame.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-#include "Camera.h"
-#include "StillScene.h"
+#include "camera/Camera.h"
+#include "render/StillScene.h"
 
 void Frame::begin(Interval interval, StillScene* still) {
     if (!still) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

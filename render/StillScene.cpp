@@ -1,4 +1,4 @@
-#include "StillScene.h"
+#include "render/StillScene.h"
 
 #include <cstdlib>
 #include <cstring>

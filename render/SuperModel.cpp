@@ -1,8 +1,8 @@
-#include "SuperModel.h"
+#include "render/SuperModel.h"
 
 #include <SDL_opengl.h>
 
-#include "UserFunctionTexture.h"
+#include "render/UserFunctionTexture.h"
 
 SuperModel::SuperModel(rv::ModelType type, rv::UserFunction* fp) : rv::Model(type, fp) {}
 

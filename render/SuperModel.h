@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "Mesh.h"
-#include "Model.h"
-#include "ModelType.h"
-#include "UserFunction.h"
+#include "skeletal/Mesh.h"
+#include "skeletal/Model.h"
+#include "skeletal/ModelType.h"
+#include "skeletal/UserFunction.h"
 
 // An rv::Model that draws itself with OpenGL vertex arrays.
 //

@@ -1,4 +1,4 @@
-#include "Texture.h"
+#include "render/Texture.h"
 
 #include <cstdint>
 #include <iostream>

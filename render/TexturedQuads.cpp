@@ -1,4 +1,4 @@
-#include "TexturedQuads.h"
+#include "render/TexturedQuads.h"
 
 #include <utility>
 

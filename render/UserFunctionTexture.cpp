@@ -1,8 +1,8 @@
-#include "UserFunctionTexture.h"
+#include "render/UserFunctionTexture.h"
 
 #include <cstdint>
 
-#include "Texture.h"
+#include "render/Texture.h"
 
 UserFunctionTexture::UserFunctionTexture() {}
 

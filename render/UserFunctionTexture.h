@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "UserFunction.h"
+#include "skeletal/UserFunction.h"
 
 // The texture-name callback given to the mesh reader: a surface's texture
 // name, with any directory in front of it, is looked up by its base name

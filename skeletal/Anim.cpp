@@ -6,7 +6,7 @@
 // stored, and last the removal of the root translation from every bone, so the
 // animation plays in place.
 
-#include "Anim.h"
+#include "skeletal/Anim.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteReader.h"
-#include "FileFormats.h"
+#include "skeletal/ByteReader.h"
+#include "skeletal/FileFormats.h"
 
 namespace rv {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Frame.h"
+#include "skeletal/Frame.h"
 
 namespace rv {
 

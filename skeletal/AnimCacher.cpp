@@ -1,4 +1,4 @@
-#include "AnimCacher.h"
+#include "skeletal/AnimCacher.h"
 
 namespace rv {
 

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "Anim.h"
+#include "skeletal/Anim.h"
 
 namespace rv {
 

@@ -1,8 +1,8 @@
-#include "AnimPlayer.h"
+#include "skeletal/AnimPlayer.h"
 
 #include <cstdint>
 
-#include "FileFormats.h"
+#include "skeletal/FileFormats.h"
 
 namespace rv {
 

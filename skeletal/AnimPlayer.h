@@ -1,8 +1,8 @@
 #ifndef VELMORAK_SKELETAL_ANIMPLAYER_H
 #define VELMORAK_SKELETAL_ANIMPLAYER_H
 
-#include "Anim.h"
-#include "vertex.h"
+#include "skeletal/Anim.h"
+#include "skeletal/vertex.h"
 
 namespace rv {
 

@@ -1,4 +1,4 @@
-#include "ByteReader.h"
+#include "skeletal/ByteReader.h"
 
 #include <algorithm>
 #include <filesystem>

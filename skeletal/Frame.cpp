@@ -1,4 +1,4 @@
-#include "Frame.h"
+#include "skeletal/Frame.h"
 
 namespace rv {
 

@@ -1,8 +1,8 @@
 #ifndef VELMORAK_SKELETAL_FRAME_H
 #define VELMORAK_SKELETAL_FRAME_H
 
-#include "Matrix.h"
-#include "vertex.h"
+#include "skeletal/Matrix.h"
+#include "skeletal/vertex.h"
 
 namespace rv {
 

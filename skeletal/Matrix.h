@@ -1,7 +1,7 @@
 #ifndef VELMORAK_SKELETAL_MATRIX_H
 #define VELMORAK_SKELETAL_MATRIX_H
 
-#include "FileFormats.h"
+#include "skeletal/FileFormats.h"
 
 namespace rv {
 

@@ -22,7 +22,7 @@
 // back, and frees them all at once: the vertices' and faces' destructors are
 // not run, as nothing they would free lives anywhere but in the Block.
 
-#include "Mesh.h"
+#include "skeletal/Mesh.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -30,8 +30,8 @@
 #include <iostream>
 #include <new>
 
-#include "ByteReader.h"
-#include "FileFormats.h"
+#include "skeletal/ByteReader.h"
+#include "skeletal/FileFormats.h"
 
 namespace rv {
 

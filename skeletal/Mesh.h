@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "Surface.h"
-#include "UserFunction.h"
+#include "skeletal/Surface.h"
+#include "skeletal/UserFunction.h"
 
 namespace rv {
 

@@ -1,4 +1,4 @@
-#include "MeshCacher.h"
+#include "skeletal/MeshCacher.h"
 
 namespace rv {
 

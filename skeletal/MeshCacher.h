@@ -4,8 +4,8 @@
 #include <map>
 #include <string>
 
-#include "Mesh.h"
-#include "UserFunction.h"
+#include "skeletal/Mesh.h"
+#include "skeletal/UserFunction.h"
 
 namespace rv {
 

@@ -1,12 +1,12 @@
-#include "Model.h"
+#include "skeletal/Model.h"
 
 #include <cmath>
 #include <utility>
 
-#include "AnimCacher.h"
-#include "FileFormats.h"
-#include "MeshCacher.h"
-#include "Skinning.h"
+#include "skeletal/AnimCacher.h"
+#include "skeletal/FileFormats.h"
+#include "skeletal/MeshCacher.h"
+#include "skeletal/Skinning.h"
 
 namespace rv {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "AnimPlayer.h"
-#include "Matrix.h"
-#include "Mesh.h"
-#include "ModelType.h"
-#include "UserFunction.h"
-#include "vertex.h"
+#include "skeletal/AnimPlayer.h"
+#include "skeletal/Matrix.h"
+#include "skeletal/Mesh.h"
+#include "skeletal/ModelType.h"
+#include "skeletal/UserFunction.h"
+#include "skeletal/vertex.h"
 
 namespace rv {
 

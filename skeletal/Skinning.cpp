@@ -11,7 +11,7 @@
 // The lanes are GCC's and Clang's vector extension, which every compiler the
 // build accepts has; they halve the cost of a pass against the scalar form.
 
-#include "Skinning.h"
+#include "skeletal/Skinning.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 #ifndef VELMORAK_SKELETAL_SKINNING_H
 #define VELMORAK_SKELETAL_SKINNING_H
 
-#include "Matrix.h"
-#include "SuperVertex.h"
+#include "skeletal/Matrix.h"
+#include "skeletal/SuperVertex.h"
 
 namespace rv {
 

@@ -1,4 +1,4 @@
-#include "SlotVector.h"
+#include "skeletal/SlotVector.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #ifndef VELMORAK_SKELETAL_SUPERVERTEX_H
 #define VELMORAK_SKELETAL_SUPERVERTEX_H
 
-#include "SlotVector.h"
+#include "skeletal/SlotVector.h"
 
 namespace rv {
 

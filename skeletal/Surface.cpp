@@ -1,4 +1,4 @@
-#include "Surface.h"
+#include "skeletal/Surface.h"
 
 namespace rv {
 

@@ -1,8 +1,8 @@
 #ifndef VELMORAK_SKELETAL_SURFACE_H
 #define VELMORAK_SKELETAL_SURFACE_H
 
-#include "Face.h"
-#include "SuperVertex.h"
+#include "skeletal/Face.h"
+#include "skeletal/SuperVertex.h"
 
 namespace rv {
 

@@ -1,4 +1,4 @@
-#include "UserFunction.h"
+#include "skeletal/UserFunction.h"
 
 namespace rv {
 

@@ -1,4 +1,4 @@
-#include "vertex.h"
+#include "skeletal/vertex.h"
 
 #include <ostream>
 

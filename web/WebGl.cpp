@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "WebPlatform.h"
+#include "web/WebPlatform.h"
 
 extern "C" {
 void glGenerateMipmap(GLenum target);

@@ -5,6 +5,6 @@
 // page the game has ended.
 #include <cstdlib>
 
-#include "main.h"
+#include "app/main.h"
 
 int main(int argc, char** argv) { std::exit(SDL_main(argc, argv)); }

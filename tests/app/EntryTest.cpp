@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "GameTestSupport.h"
-#include "ScratchDir.h"
-#include "main.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/support/ScratchDir.h"
+#include "app/main.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "CoutCapture.h"
-#include "GameTestSupport.h"
-#include "GlWindowFixture.h"
-#include "HudInGame.h"
-#include "StillScene.h"
-#include "Vector3.h"
-#include "World.h"
-#include "main.h"
+#include "camera/Camera.h"
+#include "tests/support/CoutCapture.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/support/GlWindowFixture.h"
+#include "hud/HudInGame.h"
+#include "render/StillScene.h"
+#include "math/Vector3.h"
+#include "game/World.h"
+#include "app/main.h"
 
 namespace {
 

@@ -11,14 +11,14 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "GameFixture.h"
-#include "GameTestSupport.h"
-#include "HudMessage.h"
-#include "MainMenu.h"
-#include "StopSignal.h"
-#include "World.h"
-#include "main.h"
+#include "camera/Camera.h"
+#include "tests/game/GameFixture.h"
+#include "tests/game/GameTestSupport.h"
+#include "hud/HudMessage.h"
+#include "hud/MainMenu.h"
+#include "app/StopSignal.h"
+#include "game/World.h"
+#include "app/main.h"
 
 // The message overlay's text size and duration, reached without changing it.
 struct MessageWidth {

@@ -18,10 +18,10 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "CoutCapture.h"
-#include "PrivateDisplay.h"
-#include "ScratchDir.h"
-#include "main.h"
+#include "tests/support/CoutCapture.h"
+#include "tests/support/PrivateDisplay.h"
+#include "tests/support/ScratchDir.h"
+#include "app/main.h"
 
 namespace {
 

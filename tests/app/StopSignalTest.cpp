@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "StopSignal.h"
+#include "app/StopSignal.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Clock.h"
-#include "CoutCapture.h"
-#include "FrameRate.h"
-#include "SystemConfig.h"
-#include "Timer.h"
+#include "app/Clock.h"
+#include "tests/support/CoutCapture.h"
+#include "app/FrameRate.h"
+#include "app/SystemConfig.h"
+#include "app/Timer.h"
 
 namespace {
 

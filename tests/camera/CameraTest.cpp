@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "Clock.h"
-#include "CoutCapture.h"
-#include "GlWindowFixture.h"
+#include "camera/Camera.h"
+#include "app/Clock.h"
+#include "tests/support/CoutCapture.h"
+#include "tests/support/GlWindowFixture.h"
 
 namespace {
 

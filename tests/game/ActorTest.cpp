@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "Actor.h"
-#include "Animations.h"
-#include "Duke.h"
-#include "GameFixture.h"
-#include "Input.h"
+#include "game/Actor.h"
+#include "game/Animations.h"
+#include "game/Duke.h"
+#include "tests/game/GameFixture.h"
+#include "app/Input.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "GameFixture.h"
+#include "tests/game/GameFixture.h"
 
 #include <cmath>
 
-#include "Input.h"
-#include "SuperModel.h"
+#include "app/Input.h"
+#include "render/SuperModel.h"
 
 float boneMark(Object* object) {
     SuperModel* model = object->*ObjectAccess::mesh();

@@ -4,11 +4,11 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "GameTestSupport.h"
-#include "GlWindowFixture.h"
-#include "Object.h"
-#include "World.h"
+#include "camera/Camera.h"
+#include "tests/game/GameTestSupport.h"
+#include "tests/support/GlWindowFixture.h"
+#include "game/Object.h"
+#include "game/World.h"
 
 // Reach into the protected state of the game classes without changing them:
 // a member pointer taken through a derived class names the base's member.

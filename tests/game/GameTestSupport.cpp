@@ -1,12 +1,12 @@
-#include "GameTestSupport.h"
+#include "tests/game/GameTestSupport.h"
 
 #include <cstring>
 #include <vector>
 
-#include "Clock.h"
-#include "Input.h"
-#include "RvFormat.h"
-#include "ScratchDir.h"
+#include "app/Clock.h"
+#include "app/Input.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tests/support/ScratchDir.h"
 
 namespace gametest {
 

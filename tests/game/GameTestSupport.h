@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 
-#include "CoutCapture.h"
+#include "tests/support/CoutCapture.h"
 
 namespace gametest {
 

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Animations.h"
-#include "GameFixture.h"
-#include "Object.h"
-#include "SuperModel.h"
+#include "game/Animations.h"
+#include "tests/game/GameFixture.h"
+#include "game/Object.h"
+#include "render/SuperModel.h"
 
 namespace {
 

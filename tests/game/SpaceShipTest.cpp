@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "GameFixture.h"
-#include "SpaceShip.h"
+#include "tests/game/GameFixture.h"
+#include "game/SpaceShip.h"
 
 namespace {
 

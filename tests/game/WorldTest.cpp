@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "Duke.h"
-#include "GameFixture.h"
-#include "SpaceShip.h"
-#include "World.h"
+#include "game/Duke.h"
+#include "tests/game/GameFixture.h"
+#include "game/SpaceShip.h"
+#include "game/World.h"
 
 namespace {
 

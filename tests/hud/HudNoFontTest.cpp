@@ -10,11 +10,11 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "HudInGame.h"
-#include "HudMessage.h"
-#include "HudTestSupport.h"
-#include "MainMenu.h"
+#include "tests/support/GlWindowFixture.h"
+#include "hud/HudInGame.h"
+#include "hud/HudMessage.h"
+#include "tests/hud/HudTestSupport.h"
+#include "hud/MainMenu.h"
 
 namespace {
 

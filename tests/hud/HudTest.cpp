@@ -8,11 +8,11 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "Hud.h"
-#include "HudInGame.h"
-#include "HudMessage.h"
-#include "HudTestSupport.h"
+#include "tests/support/GlWindowFixture.h"
+#include "hud/Hud.h"
+#include "hud/HudInGame.h"
+#include "hud/HudMessage.h"
+#include "tests/hud/HudTestSupport.h"
 
 namespace {
 

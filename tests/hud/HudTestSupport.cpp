@@ -1,4 +1,4 @@
-#include "HudTestSupport.h"
+#include "tests/hud/HudTestSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Clock.h"
-#include "ImageFiles.h"
+#include "app/Clock.h"
+#include "tests/support/ImageFiles.h"
 
 void OverlayEnvironment::SetUp() {
     _dir.reset(new ScratchDir());

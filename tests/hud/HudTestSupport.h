@@ -10,8 +10,8 @@
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "ScratchDir.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/support/ScratchDir.h"
 
 // What the overlays need before their first use: a working directory with
 // data/WAR2.TTF (or without, to see them cope), optionally a background

@@ -12,10 +12,10 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "GlWindowFixture.h"
-#include "HudTestSupport.h"
-#include "MainMenu.h"
+#include "camera/Camera.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/hud/HudTestSupport.h"
+#include "hud/MainMenu.h"
 
 namespace {
 

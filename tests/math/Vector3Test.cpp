@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Vector3.h"
+#include "math/Vector3.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
-#include "Camera.h"
-#include "Clock.h"
-#include "CoutCapture.h"
-#include "Frame.h"
-#include "GlWindowFixture.h"
+#include "camera/Camera.h"
+#include "app/Clock.h"
+#include "tests/support/CoutCapture.h"
+#include "render/Frame.h"
+#include "tests/support/GlWindowFixture.h"
 
 namespace {
 

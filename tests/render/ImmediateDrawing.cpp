@@ -1,8 +1,8 @@
-#include "ImmediateDrawing.h"
+#include "tests/render/ImmediateDrawing.h"
 
 #include <SDL_opengl.h>
 
-#include "UserFunctionTexture.h"
+#include "render/UserFunctionTexture.h"
 
 namespace {
 

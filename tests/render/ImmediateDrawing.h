@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "SuperModel.h"
-#include "TexturedQuads.h"
+#include "render/SuperModel.h"
+#include "render/TexturedQuads.h"
 
 // The model drawing as it was before vertex arrays: every face its own
 // GL_POLYGON, each corner sent with glTexCoord2f, glNormal3f, glVertex3f.

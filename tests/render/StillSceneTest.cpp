@@ -10,9 +10,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "StillScene.h"
-#include "TexturedQuads.h"
+#include "tests/support/GlWindowFixture.h"
+#include "render/StillScene.h"
+#include "render/TexturedQuads.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "ImageFiles.h"
-#include "ImmediateDrawing.h"
-#include "RvFormat.h"
-#include "ScratchDir.h"
-#include "SuperModel.h"
-#include "UserFunctionTexture.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/render/ImmediateDrawing.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tests/support/ScratchDir.h"
+#include "render/SuperModel.h"
+#include "render/UserFunctionTexture.h"
 
 // Every glBindTexture of this process passes here on its way to OpenGL, so
 // a test can count the binds that one draw() makes.

@@ -6,10 +6,10 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "ImageFiles.h"
-#include "ScratchDir.h"
-#include "Texture.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ScratchDir.h"
+#include "render/Texture.h"
 
 TEST_F(GlWindowFixture, HundredthFileIsAcceptedAndTheNextRefused) {
     ScratchDir dir;

@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "Texture.h"
+#include "render/Texture.h"
 
 namespace {
 

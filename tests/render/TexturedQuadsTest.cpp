@@ -7,9 +7,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "ImmediateDrawing.h"
-#include "TexturedQuads.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/render/ImmediateDrawing.h"
+#include "render/TexturedQuads.h"
 
 namespace {
 

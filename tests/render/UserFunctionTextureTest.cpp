@@ -4,11 +4,11 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
-#include "GlWindowFixture.h"
-#include "ImageFiles.h"
-#include "ScratchDir.h"
-#include "Texture.h"
-#include "UserFunctionTexture.h"
+#include "tests/support/GlWindowFixture.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ScratchDir.h"
+#include "render/Texture.h"
+#include "render/UserFunctionTexture.h"
 
 namespace {
 

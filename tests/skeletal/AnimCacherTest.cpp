@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "AnimCacher.h"
-#include "SkeletalFiles.h"
+#include "skeletal/AnimCacher.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "AnimPlayer.h"
-#include "SkeletalFiles.h"
+#include "skeletal/AnimPlayer.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Anim.h"
-#include "SkeletalFiles.h"
+#include "skeletal/Anim.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

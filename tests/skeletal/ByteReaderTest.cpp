@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ByteReader.h"
-#include "SkeletalFiles.h"
+#include "skeletal/ByteReader.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "MeshCacher.h"
-#include "SkeletalFiles.h"
+#include "skeletal/MeshCacher.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

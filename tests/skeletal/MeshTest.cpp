@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Mesh.h"
-#include "SkeletalFiles.h"
+#include "skeletal/Mesh.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Model.h"
-#include "SkeletalFiles.h"
+#include "skeletal/Model.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "SkeletalFiles.h"
+#include "tests/skeletal/SkeletalFiles.h"
 
-#include "AnimCacher.h"
-#include "MeshCacher.h"
+#include "skeletal/AnimCacher.h"
+#include "skeletal/MeshCacher.h"
 
 rvformat::Matrix16 translation(float x, float y, float z) {
     rvformat::Matrix16 m = rvformat::identity();

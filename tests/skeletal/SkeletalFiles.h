@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "CoutCapture.h"
-#include "RvFormat.h"
-#include "ScratchDir.h"
+#include "tests/support/CoutCapture.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tests/support/ScratchDir.h"
 
 rvformat::Matrix16 translation(float x, float y, float z);
 // Row-vector convention: rows 0..2 hold the images of the axes, row 3 the offset.

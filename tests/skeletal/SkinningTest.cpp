@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "Skinning.h"
+#include "skeletal/Skinning.h"
 
 namespace {
 

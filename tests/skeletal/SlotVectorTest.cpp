@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "SlotVector.h"
+#include "skeletal/SlotVector.h"
 
 namespace {
 

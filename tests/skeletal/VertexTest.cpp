@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "vertex.h"
+#include "skeletal/vertex.h"
 
 namespace {
 

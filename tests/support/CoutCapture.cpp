@@ -1,4 +1,4 @@
-#include "CoutCapture.h"
+#include "tests/support/CoutCapture.h"
 
 #include <iostream>
 

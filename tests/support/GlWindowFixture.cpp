@@ -1,4 +1,4 @@
-#include "GlWindowFixture.h"
+#include "tests/support/GlWindowFixture.h"
 
 #include <algorithm>
 #include <cstdlib>

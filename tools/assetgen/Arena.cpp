@@ -1,11 +1,11 @@
-#include "Arena.h"
+#include "tools/assetgen/Arena.h"
 
 #include <cmath>
 #include <cstdint>
 
-#include "Atlas.h"
-#include "MeshBuilder.h"
-#include "Shapes.h"
+#include "tools/assetgen/Atlas.h"
+#include "tools/assetgen/MeshBuilder.h"
+#include "tools/assetgen/Shapes.h"
 
 namespace arena {
 

@@ -6,7 +6,7 @@
 // over the rim in drips, sprinkles on top, and a waffle cone underneath
 // tapering to a point far below.
 
-#include "ModelAssets.h"
+#include "tools/assetgen/ModelAssets.h"
 
 namespace arena {
 

@@ -1,4 +1,4 @@
-#include "Atlas.h"
+#include "tools/assetgen/Atlas.h"
 
 Atlas::Atlas(int width, int height, Rgba fill) : _image(width, height, fill) {}
 

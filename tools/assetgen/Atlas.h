@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "Image.h"
+#include "tools/assetgen/Image.h"
 
 struct Region {
     int x = 0, y = 0, w = 0, h = 0;  // in pixels, y from the top of the picture

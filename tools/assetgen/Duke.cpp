@@ -1,12 +1,12 @@
-#include "Duke.h"
+#include "tools/assetgen/Duke.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "Atlas.h"
-#include "MeshBuilder.h"
-#include "Shapes.h"
+#include "tools/assetgen/Atlas.h"
+#include "tools/assetgen/MeshBuilder.h"
+#include "tools/assetgen/Shapes.h"
 
 namespace duke {
 

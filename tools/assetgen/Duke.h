@@ -9,8 +9,8 @@
 // run in place, and the game moves the character itself. The body's bounce
 // lives in the pelvis (bone 1), which the file reader leaves alone.
 
-#include "ModelAssets.h"
-#include "Skeleton.h"
+#include "tools/assetgen/ModelAssets.h"
+#include "tools/assetgen/Skeleton.h"
 
 namespace duke {
 

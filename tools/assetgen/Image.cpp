@@ -1,4 +1,4 @@
-#include "Image.h"
+#include "tools/assetgen/Image.h"
 
 #include <png.h>
 

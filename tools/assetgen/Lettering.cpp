@@ -1,4 +1,4 @@
-#include "Lettering.h"
+#include "tools/assetgen/Lettering.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Image.h"
+#include "tools/assetgen/Image.h"
 
 class Lettering {
 public:

@@ -1,4 +1,4 @@
-#include "Mat4.h"
+#include "tools/assetgen/Mat4.h"
 
 #include <cmath>
 

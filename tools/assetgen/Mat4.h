@@ -8,7 +8,7 @@
 
 #include <array>
 
-#include "Vec3.h"
+#include "tools/assetgen/Vec3.h"
 
 class Mat4 {
 public:

@@ -1,4 +1,4 @@
-#include "MeshBuilder.h"
+#include "tools/assetgen/MeshBuilder.h"
 
 #include <algorithm>
 #include <climits>

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "RvFormat.h"
-#include "Vec3.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tools/assetgen/Vec3.h"
 
 struct Influence {
     std::uint32_t bone = 0;

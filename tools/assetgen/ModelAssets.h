@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "Image.h"
-#include "RvFormat.h"
+#include "tools/assetgen/Image.h"
+#include "tools/rvformat/RvFormat.h"
 
 struct ModelAssets {
     std::string meshFile;     // under mesh/

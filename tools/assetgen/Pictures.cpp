@@ -1,4 +1,4 @@
-#include "Pictures.h"
+#include "tools/assetgen/Pictures.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // The game's flat pictures: the starfield backdrop, the beam pattern, the
 // title screen and the application icon.
 
-#include "Image.h"
+#include "tools/assetgen/Image.h"
 
 namespace pictures {
 

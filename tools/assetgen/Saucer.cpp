@@ -1,10 +1,10 @@
-#include "Saucer.h"
+#include "tools/assetgen/Saucer.h"
 
 #include <cmath>
 
-#include "Atlas.h"
-#include "MeshBuilder.h"
-#include "Shapes.h"
+#include "tools/assetgen/Atlas.h"
+#include "tools/assetgen/MeshBuilder.h"
+#include "tools/assetgen/Shapes.h"
 
 namespace saucer {
 

@@ -6,7 +6,7 @@
 // the rim and a glowing emitter underneath (where the beam comes out). The
 // game spins it about Y, so it is the same all round apart from its lamps.
 
-#include "ModelAssets.h"
+#include "tools/assetgen/ModelAssets.h"
 
 namespace saucer {
 

@@ -1,4 +1,4 @@
-#include "Shapes.h"
+#include "tools/assetgen/Shapes.h"
 
 #include <cmath>
 

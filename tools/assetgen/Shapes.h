@@ -12,8 +12,8 @@
 
 #include <vector>
 
-#include "Atlas.h"
-#include "MeshBuilder.h"
+#include "tools/assetgen/Atlas.h"
+#include "tools/assetgen/MeshBuilder.h"
 
 struct Ring {
     Vec3 centre;

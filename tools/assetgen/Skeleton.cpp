@@ -1,4 +1,4 @@
-#include "Skeleton.h"
+#include "tools/assetgen/Skeleton.h"
 
 #include <stdexcept>
 

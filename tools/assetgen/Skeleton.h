@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "Mat4.h"
+#include "tools/assetgen/Mat4.h"
 
 struct BonePose {
     Vec3 rotation;  // degrees about X, Y, Z

@@ -16,12 +16,12 @@
 #include <string>
 #include <vector>
 
-#include "Arena.h"
-#include "Duke.h"
-#include "Lettering.h"
-#include "Pictures.h"
-#include "RvFormat.h"
-#include "Saucer.h"
+#include "tools/assetgen/Arena.h"
+#include "tools/assetgen/Duke.h"
+#include "tools/assetgen/Lettering.h"
+#include "tools/assetgen/Pictures.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tools/assetgen/Saucer.h"
 
 namespace fs = std::filesystem;
 

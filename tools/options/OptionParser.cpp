@@ -1,4 +1,4 @@
-#include "OptionParser.h"
+#include "tools/options/OptionParser.h"
 
 #include <getopt.h>
 

@@ -1,7 +1,7 @@
-#include "CommandLine.h"
+#include "tools/rvconvert/CommandLine.h"
 
-#include "OptionParser.h"
-#include "SceneConverter.h"
+#include "tools/options/OptionParser.h"
+#include "tools/rvconvert/SceneConverter.h"
 
 #include <string>
 

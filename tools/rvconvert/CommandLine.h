@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ConvertOptions.h"
+#include "tools/rvconvert/ConvertOptions.h"
 
 namespace rvconvert {
 

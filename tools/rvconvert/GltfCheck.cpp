@@ -1,10 +1,10 @@
-#include "GltfCheck.h"
+#include "tools/rvconvert/GltfCheck.h"
 
 #include <cstring>
 #include <fstream>
 #include <functional>
 
-#include "JsonValue.h"
+#include "tools/rvconvert/JsonValue.h"
 
 namespace rvconvert {
 

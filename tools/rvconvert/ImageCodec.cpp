@@ -1,4 +1,4 @@
-#include "ImageCodec.h"
+#include "tools/rvconvert/ImageCodec.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "ImageFinder.h"
+#include "tools/rvconvert/ImageFinder.h"
 
 #include <algorithm>
 #include <cctype>

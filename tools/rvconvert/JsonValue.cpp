@@ -1,4 +1,4 @@
-#include "JsonValue.h"
+#include "tools/rvconvert/JsonValue.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "ModelImporter.h"
+#include "tools/rvconvert/ModelImporter.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,7 +11,7 @@
 #include <assimp/config.h>
 #include <assimp/postprocess.h>
 
-#include "GltfCheck.h"
+#include "tools/rvconvert/GltfCheck.h"
 
 namespace rvconvert {
 

@@ -1,4 +1,4 @@
-#include "OutputSet.h"
+#include "tools/rvconvert/OutputSet.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "RvFormat.h"
+#include "tools/rvformat/RvFormat.h"
 
 namespace rvconvert {
 

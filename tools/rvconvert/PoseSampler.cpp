@@ -1,4 +1,4 @@
-#include "PoseSampler.h"
+#include "tools/rvconvert/PoseSampler.h"
 
 #include <algorithm>
 #include <cmath>

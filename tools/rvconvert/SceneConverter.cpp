@@ -1,4 +1,4 @@
-#include "SceneConverter.h"
+#include "tools/rvconvert/SceneConverter.h"
 
 #include <algorithm>
 #include <array>
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "CommandLine.h"
-#include "PoseSampler.h"
+#include "tools/rvconvert/CommandLine.h"
+#include "tools/rvconvert/PoseSampler.h"
 
 namespace rvconvert {
 

@@ -39,9 +39,9 @@
 
 #include <assimp/scene.h>
 
-#include "ConvertOptions.h"
-#include "FileFormats.h"
-#include "RvFormat.h"
+#include "tools/rvconvert/ConvertOptions.h"
+#include "skeletal/FileFormats.h"
+#include "tools/rvformat/RvFormat.h"
 
 namespace rvconvert {
 

@@ -1,12 +1,12 @@
-#include "TextureExporter.h"
+#include "tools/rvconvert/TextureExporter.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <map>
 
-#include "ImageCodec.h"
-#include "ImageFinder.h"
+#include "tools/rvconvert/ImageCodec.h"
+#include "tools/rvconvert/ImageFinder.h"
 
 namespace rvconvert {
 

@@ -17,7 +17,7 @@
 
 #include <assimp/scene.h>
 
-#include "SceneConverter.h"
+#include "tools/rvconvert/SceneConverter.h"
 
 namespace rvconvert {
 

@@ -31,12 +31,12 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
-#include "CommandLine.h"
-#include "ModelImporter.h"
-#include "OutputSet.h"
-#include "RvFormat.h"
-#include "SceneConverter.h"
-#include "TextureExporter.h"
+#include "tools/rvconvert/CommandLine.h"
+#include "tools/rvconvert/ModelImporter.h"
+#include "tools/rvconvert/OutputSet.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tools/rvconvert/SceneConverter.h"
+#include "tools/rvconvert/TextureExporter.h"
 
 namespace {
 

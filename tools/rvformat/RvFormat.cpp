@@ -1,10 +1,10 @@
-#include "RvFormat.h"
+#include "tools/rvformat/RvFormat.h"
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 
-#include "FileFormats.h"
+#include "skeletal/FileFormats.h"
 
 namespace rvformat {
 

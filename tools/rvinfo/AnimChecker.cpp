@@ -1,11 +1,11 @@
-#include "AnimChecker.h"
+#include "tools/rvinfo/AnimChecker.h"
 
 #include <cmath>
 #include <sstream>
 #include <string>
 
-#include "ByteCursor.h"
-#include "FileFormats.h"
+#include "tools/rvinfo/ByteCursor.h"
+#include "skeletal/FileFormats.h"
 
 namespace {
 

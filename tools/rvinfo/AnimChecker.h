@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Report.h"
+#include "tools/rvinfo/Report.h"
 
 class AnimChecker {
 public:

@@ -1,4 +1,4 @@
-#include "ByteCursor.h"
+#include "tools/rvinfo/ByteCursor.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
-#include "CharacterChecker.h"
+#include "tools/rvinfo/CharacterChecker.h"
 
-#include "AnimChecker.h"
-#include "FileFormats.h"
-#include "MeshChecker.h"
+#include "tools/rvinfo/AnimChecker.h"
+#include "skeletal/FileFormats.h"
+#include "tools/rvinfo/MeshChecker.h"
 
 const std::vector<std::string>& CharacterChecker::clipNames() {
     static const std::vector<std::string> names = {"Still", "Walk", "Dance", "Cry"};

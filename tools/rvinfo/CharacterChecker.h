@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "Report.h"
+#include "tools/rvinfo/Report.h"
 
 class CharacterChecker {
 public:

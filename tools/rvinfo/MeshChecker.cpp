@@ -1,4 +1,4 @@
-#include "MeshChecker.h"
+#include "tools/rvinfo/MeshChecker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
-#include "ByteCursor.h"
-#include "FileFormats.h"
+#include "tools/rvinfo/ByteCursor.h"
+#include "skeletal/FileFormats.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Report.h"
+#include "tools/rvinfo/Report.h"
 
 class MeshChecker {
 public:

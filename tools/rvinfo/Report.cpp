@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "tools/rvinfo/Report.h"
 
 void Report::figure(const std::string& name, const std::string& value) { _figures.emplace_back(name, value); }
 

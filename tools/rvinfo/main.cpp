@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "AnimChecker.h"
-#include "CharacterChecker.h"
-#include "MeshChecker.h"
-#include "OptionParser.h"
+#include "tools/rvinfo/AnimChecker.h"
+#include "tools/rvinfo/CharacterChecker.h"
+#include "tools/rvinfo/MeshChecker.h"
+#include "tools/options/OptionParser.h"
 
 namespace {
 

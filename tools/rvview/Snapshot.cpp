@@ -1,4 +1,4 @@
-#include "Snapshot.h"
+#include "tools/rvview/Snapshot.h"
 
 #include <png.h>
 #include <SDL_opengl.h>

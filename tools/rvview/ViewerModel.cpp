@@ -1,8 +1,8 @@
-#include "ViewerModel.h"
+#include "tools/rvview/ViewerModel.h"
 
 #include <algorithm>
 
-#include "FileFormats.h"
+#include "skeletal/FileFormats.h"
 
 namespace {
 

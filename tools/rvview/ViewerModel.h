@@ -4,8 +4,8 @@
 // The game's SuperModel with the few read-outs a viewer needs: the bounds
 // of its bind meshes, and stepping its clock by whole keyframes.
 
-#include "SuperModel.h"
-#include "vertex.h"
+#include "render/SuperModel.h"
+#include "skeletal/vertex.h"
 
 class ViewerModel : public SuperModel {
 public:

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "Anim.h"
-#include "AnimCacher.h"
-#include "Camera.h"
-#include "OptionParser.h"
-#include "Snapshot.h"
-#include "UserFunctionTexture.h"
-#include "Vector3.h"
-#include "ViewerModel.h"
+#include "skeletal/Anim.h"
+#include "skeletal/AnimCacher.h"
+#include "camera/Camera.h"
+#include "tools/options/OptionParser.h"
+#include "tools/rvview/Snapshot.h"
+#include "render/UserFunctionTexture.h"
+#include "math/Vector3.h"
+#include "tools/rvview/ViewerModel.h"
 
 namespace fs = std::filesystem;
 

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "Anim.h"
-#include "Duke.h"
-#include "Mesh.h"
+#include "skeletal/Anim.h"
+#include "tools/assetgen/Duke.h"
+#include "skeletal/Mesh.h"
 
 namespace fs = std::filesystem;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "Command.h"
-#include "ScratchDir.h"
+#include "tests/tools/common/Command.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 

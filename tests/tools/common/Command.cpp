@@ -1,4 +1,4 @@
-#include "Command.h"
+#include "tests/tools/common/Command.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "OptionParser.h"
+#include "tools/options/OptionParser.h"
 
 namespace {
 

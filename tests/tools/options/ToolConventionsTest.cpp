@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Command.h"
+#include "tests/tools/common/Command.h"
 
 namespace {
 

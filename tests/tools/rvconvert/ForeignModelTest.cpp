@@ -12,11 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GltfFixture.h"
-#include "ImageCodec.h"
-#include "Mesh.h"
-#include "PoseCheck.h"
-#include "ToolRun.h"
+#include "tests/tools/rvconvert/GltfFixture.h"
+#include "tools/rvconvert/ImageCodec.h"
+#include "skeletal/Mesh.h"
+#include "tests/tools/rvconvert/PoseCheck.h"
+#include "tests/tools/rvconvert/ToolRun.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "GltfFixture.h"
+#include "tests/tools/rvconvert/GltfFixture.h"
 
 #include <cstdint>
 #include <cstring>

@@ -12,12 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GltfCheck.h"
-#include "ImageFinder.h"
-#include "ImageCodec.h"
-#include "JsonValue.h"
-#include "TextureExporter.h"
-#include "ToolRun.h"
+#include "tools/rvconvert/GltfCheck.h"
+#include "tools/rvconvert/ImageFinder.h"
+#include "tools/rvconvert/ImageCodec.h"
+#include "tools/rvconvert/JsonValue.h"
+#include "tools/rvconvert/TextureExporter.h"
+#include "tests/tools/rvconvert/ToolRun.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PoseCheck.h"
+#include "tests/tools/rvconvert/PoseCheck.h"
 
 #include <cmath>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <sstream>
 
-#include "Model.h"
+#include "skeletal/Model.h"
 
 namespace {
 

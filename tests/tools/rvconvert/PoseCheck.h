@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "RvFormat.h"
+#include "tools/rvformat/RvFormat.h"
 
 struct PosedVertex {
     float bind[3];    // bind-pose position, identifies the vertex

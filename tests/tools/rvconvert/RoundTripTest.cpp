@@ -9,10 +9,10 @@
 
 #include <assimp/Exporter.hpp>
 
-#include "Mesh.h"
-#include "PoseCheck.h"
-#include "TestCharacter.h"
-#include "ToolRun.h"
+#include "skeletal/Mesh.h"
+#include "tests/tools/rvconvert/PoseCheck.h"
+#include "tests/tools/rvconvert/TestCharacter.h"
+#include "tests/tools/rvconvert/ToolRun.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 
 #include <assimp/material.h>
 
-#include "SceneConverter.h"
-#include "TestCharacter.h"
-#include "TextureExporter.h"
-#include "PoseCheck.h"
-#include "ToolRun.h"
+#include "tools/rvconvert/SceneConverter.h"
+#include "tests/tools/rvconvert/TestCharacter.h"
+#include "tools/rvconvert/TextureExporter.h"
+#include "tests/tools/rvconvert/PoseCheck.h"
+#include "tests/tools/rvconvert/ToolRun.h"
 
 namespace {
 

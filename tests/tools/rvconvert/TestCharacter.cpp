@@ -1,4 +1,4 @@
-#include "TestCharacter.h"
+#include "tests/tools/rvconvert/TestCharacter.h"
 
 #include <cmath>
 #include <cstring>

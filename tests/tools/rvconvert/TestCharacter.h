@@ -13,7 +13,7 @@
 
 #include <assimp/scene.h>
 
-#include "RvFormat.h"
+#include "tools/rvformat/RvFormat.h"
 
 struct TestClip {
     std::string name;

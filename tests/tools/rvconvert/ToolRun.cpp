@@ -1,4 +1,4 @@
-#include "ToolRun.h"
+#include "tests/tools/rvconvert/ToolRun.h"
 
 #include <fcntl.h>
 #include <fstream>
@@ -8,8 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ImageCodec.h"
-#include "TextureExporter.h"
+#include "tools/rvconvert/ImageCodec.h"
+#include "tools/rvconvert/TextureExporter.h"
 
 ToolResult runConverter(const std::vector<std::string>& args, const std::string& workDir) {
     return runProgram(RVCONVERT_PATH, args, workDir);

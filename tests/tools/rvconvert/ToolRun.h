@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDir.h"
+#include "tests/support/ScratchDir.h"
 
 struct ToolResult {
     int exitCode = -1;     // -1 when the program did not exit normally

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "Anim.h"
-#include "Mesh.h"
-#include "RvFormat.h"
-#include "ScratchDir.h"
+#include "skeletal/Anim.h"
+#include "skeletal/Mesh.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <limits>
 #include <string>
 
-#include "AnimChecker.h"
-#include "MeshChecker.h"
-#include "RvFormat.h"
+#include "tools/rvinfo/AnimChecker.h"
+#include "tools/rvinfo/MeshChecker.h"
+#include "tools/rvformat/RvFormat.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-#include "Command.h"
-#include "MeshChecker.h"
-#include "RvFormat.h"
-#include "ScratchDir.h"
+#include "tests/tools/common/Command.h"
+#include "tools/rvinfo/MeshChecker.h"
+#include "tools/rvformat/RvFormat.h"
+#include "tests/support/ScratchDir.h"
 
 namespace {
 

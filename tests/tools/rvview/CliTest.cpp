@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Command.h"
+#include "tests/tools/common/Command.h"
 
 TEST(RvviewCli, HelpAndRefusals) {
     const CommandResult help = runCommand(RVVIEW_PATH, {"--help"});

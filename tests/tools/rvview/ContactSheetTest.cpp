@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Command.h"
+#include "tests/tools/common/Command.h"
 
 namespace fs = std::filesystem;
 

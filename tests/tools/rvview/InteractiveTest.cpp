@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "Command.h"
-#include "PrivateDisplay.h"
+#include "tests/tools/common/Command.h"
+#include "tests/support/PrivateDisplay.h"
 
 namespace {
 
