@@ -1,8 +1,7 @@
 #include "app/FrameRate.h"
 
-#include <iostream>
-
 #include "app/Clock.h"
+#include "app/FixedOutput.h"
 
 double CalculateFrameRate() {
     static double framesPerSecond = 0.0;  // calls since the last report
@@ -14,8 +13,7 @@ double CalculateFrameRate() {
     frameTime = currentTime;
     framesPerSecond += 1;
     if (currentTime - lastTime > 1.0) {
-        // The wording of this message is part of the game's fixed output.
-        std::cout << "fps: " << framesPerSecond << std::endl;
+        FixedOutput::write(FixedOutput::kFps, framesPerSecond);
         lastTime = currentTime;
         framesPerSecond = 0;
     }

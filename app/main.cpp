@@ -1,7 +1,6 @@
 #include "app/main.h"
 
 #include <cstdlib>
-#include <iostream>
 
 #include <SDL_opengl.h>
 #include <SDL_ttf.h>
@@ -16,6 +15,7 @@
 #include "app/Timer.h"
 #include "math/Vector3.h"
 #include "game/World.h"
+#include "app/FixedOutput.h"
 
 int videoFlags = 0;
 SDL_Surface* mainWindow = nullptr;
@@ -30,8 +30,7 @@ void quitSdl() { SDL_Quit(); }
 
 bool initializeSDL() {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Failed initializing SDL Video: " << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kSdlVideoFailed, SDL_GetError());
         return false;
     }
     std::atexit(quitSdl);
@@ -39,8 +38,7 @@ bool initializeSDL() {
     videoFlags = SDL_OPENGL | SDL_HWPALETTE;
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     if (!info) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Failed getting video info: " << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kVideoInfoFailed, SDL_GetError());
         return false;
     }
     if (info->hw_available) videoFlags |= SDL_HWSURFACE;
@@ -56,8 +54,7 @@ bool initializeSDL() {
     SDL_EnableUNICODE(1);
 
     if (TTF_Init() < 0) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Error Initializing SDL_ttf: " << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kTtfFailed, SDL_GetError());
         return false;
     }
     // Registered last so that it runs first at exit, before SDL_Quit.
@@ -69,8 +66,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
     if (fullscreen) videoFlags |= SDL_FULLSCREEN;
     mainWindow = SDL_SetVideoMode(g_width, g_height, g_depth, videoFlags);
     if (!mainWindow) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Failed to Create Window: " << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kWindowFailed, SDL_GetError());
         return false;
     }
     SDL_WM_SetCaption(windowName.c_str(), windowName.c_str());
@@ -79,8 +75,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
 
 bool toggleFullScreen() {
     if (SDL_WM_ToggleFullScreen(mainWindow) == 0) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Failed to Toggle Full Screen Mode: " << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kFullScreenFailed, SDL_GetError());
         return false;
     }
     return true;
@@ -119,8 +114,7 @@ void initializeGL() {
 bool isExtensionSupported(std::string ext) {
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
-    // The wording of this message is part of the game's fixed output.
-    std::cout << "supported extensions: " << extensions << std::endl;
+    FixedOutput::write(FixedOutput::kExtensions, extensions);
     // A plain substring test: a prefix of a longer name also answers true.
     return extensions.find(ext, 0) != std::string::npos;
 }
@@ -151,12 +145,10 @@ int runMatch() {
         // An outcome overrides whatever this frame's events asked for.
         const int retVal = world->update();
         if (retVal == OUTCOME_PLAYER_WINS) {
-            // The wording of this message is part of the game's fixed output.
-            std::cout << "player 1 wins" << std::endl;
+            FixedOutput::write(FixedOutput::kPlayerWins);
             done = MATCH_PLAYER_WINS;
         } else if (retVal == OUTCOME_SHIPS_WIN) {
-            // The wording of this message is part of the game's fixed output.
-            std::cout << "SpaceShips win" << std::endl;
+            FixedOutput::write(FixedOutput::kShipsWin);
             done = MATCH_SHIPS_WIN;
         }
         renderScene();
@@ -235,11 +227,10 @@ int SDL_main(int argc, char** argv) {
     if (!initializeSDL()) return 1;
     StopSignal::install();
     if (!createWindow("Velmorak", false)) return 1;
-    // The wording of both messages is part of the game's fixed output.
     if (isExtensionSupported("GL_ARB_multitexture")) {
-        std::cout << "multi texturing supported" << std::endl;
+        FixedOutput::write(FixedOutput::kMultitexture);
     } else {
-        std::cout << "multi texturing not supported" << std::endl;
+        FixedOutput::write(FixedOutput::kNoMultitexture);
     }
     StillScene::probe();
     initializeGL();

@@ -1,6 +1,5 @@
 #include "game/Object.h"
 
-#include <iostream>
 #include <new>
 
 #include <SDL_opengl.h>
@@ -9,6 +8,7 @@
 #include "skeletal/FileFormats.h"
 #include "render/SuperModel.h"
 #include "render/UserFunctionTexture.h"
+#include "app/FixedOutput.h"
 
 std::vector<Object*> Object::_allObjects;
 long Object::_currentID = 1;
@@ -92,8 +92,7 @@ void Object::loadMesh(std::string filename) {
     _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::STATIC, _ufTexture);
     if (!_mesh) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Error Loading mesh: " << filename << std::endl;
+        FixedOutput::write(FixedOutput::kMeshFailed, filename);
         return;
     }
     _mesh->AddMesh(filename);
@@ -109,8 +108,7 @@ void Object::loadMesh(std::string filename, std::vector<std::string> animationNa
     _dynamic = false;
     _mesh = new (std::nothrow) SuperModel(rv::DEFORMABLE, _ufTexture);
     if (!_mesh) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Error Loading mesh: " << filename << std::endl;
+        FixedOutput::write(FixedOutput::kMeshFailed, filename);
         return;
     }
     // The two lists are parallel; an animation without an action id is not

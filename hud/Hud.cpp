@@ -1,7 +1,9 @@
 #include "hud/Hud.h"
 
-#include <iostream>
 #include <map>
+
+#include "app/AssetFiles.h"
+#include "app/FixedOutput.h"
 
 Hud::Hud() {}
 
@@ -120,10 +122,9 @@ TTF_Font* Hud::font(int points) {
     static FontCache cache;
     const auto found = cache._fonts.find(points);
     if (found != cache._fonts.end()) return found->second;
-    TTF_Font* opened = TTF_OpenFont("data/WAR2.TTF", points);
+    TTF_Font* opened = TTF_OpenFont(AssetFiles::kFont, points);
     if (opened == nullptr) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Error loading font\n";
+        FixedOutput::write(FixedOutput::kFontFailed);
         return nullptr;
     }
     cache._fonts[points] = opened;
@@ -135,8 +136,7 @@ bool Hud::makeLabel(TTF_Font* font, const std::string& text, int* w, int* h, GLf
     const SDL_Color green = {0, 255, 0, 0};
     SDL_Surface* surface = font != nullptr ? TTF_RenderText_Blended(font, text.c_str(), green) : nullptr;
     if (surface == nullptr) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Bad surface\n";
+        FixedOutput::write(FixedOutput::kBadSurface);
         return false;
     }
     *w = surface->w;

@@ -1,4 +1,5 @@
 #include "render/StillScene.h"
+#include "app/FixedOutput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -134,9 +135,9 @@ bool StillScene::probe() {
     }
     const char* off = std::getenv("VELMORAK_NO_STILL_SCENE");
     g_disabled = off && *off && std::strcmp(off, "0") != 0;
-    if (!g_supported) std::cout << "framebuffer objects not supported" << std::endl;
-    else if (g_disabled) std::cout << "framebuffer objects not used" << std::endl;
-    else std::cout << "framebuffer objects supported" << std::endl;
+    if (!g_supported) FixedOutput::write(FixedOutput::kNoFramebuffers);
+    else if (g_disabled) FixedOutput::write(FixedOutput::kFramebuffersUnused);
+    else FixedOutput::write(FixedOutput::kFramebuffers);
     return g_supported && !g_disabled;
 }
 

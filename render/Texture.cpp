@@ -1,7 +1,7 @@
 #include "render/Texture.h"
+#include "app/FixedOutput.h"
 
 #include <cstdint>
-#include <iostream>
 #include <limits>
 #include <new>
 
@@ -78,23 +78,19 @@ GLuint Texture::createTexture(std::string textureName) {
         if (_textureNames[i] == textureName) return _textureList[i];
     }
     if (_numTextures >= 100) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Texture: 55:\t" << "Too Many Textures !! Quitting ...\n";
+        FixedOutput::write(FixedOutput::kTooManyTextures);
         return 0;
     }
 
     SDL_Surface* image = IMG_Load(textureName.c_str());
     if (image == nullptr) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Texture: 192:\t" << "Error Loading texture: " << textureName << ": "
-                  << SDL_GetError() << std::endl;
+        FixedOutput::write(FixedOutput::kTextureFailed, textureName, ": ", SDL_GetError());
         return 0;
     }
 
     std::vector<unsigned char> pixels;
     if (!decodeImage(image, pixels)) {
-        // The wording of this message is part of the game's fixed output.
-        std::cerr << "Error creating data for texture: " << textureName << std::endl;
+        FixedOutput::write(FixedOutput::kTextureDataFailed, textureName);
         SDL_FreeSurface(image);
         return 0;
     }

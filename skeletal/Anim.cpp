@@ -16,6 +16,7 @@
 
 #include "skeletal/ByteReader.h"
 #include "skeletal/FileFormats.h"
+#include "app/FixedOutput.h"
 
 namespace rv {
 
@@ -38,19 +39,17 @@ Anim::~Anim() {
 void Anim::Read(const std::string& filename) {
     ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
-        // The wording of this message is part of the game's fixed output.
-        std::cout << "Could not open the file, " << filename << std::endl;
+        FixedOutput::write(FixedOutput::kCannotOpen, filename);
         throw 1;
     }
     ByteReader in(bytes.bytes(), bytes.size);
 
     std::uint16_t mark = 0;
     if (!in.U16(mark) || mark != kAnimMark) {
-        // The wording of both messages is part of the game's fixed output.
         if (mark == kAnimMarkSwapped)
-            std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
+            FixedOutput::write(FixedOutput::kWrongByteOrder);
         else
-            std::cout << "Not rva format." << std::endl;
+            FixedOutput::write(FixedOutput::kNotRva);
         return;
     }
 

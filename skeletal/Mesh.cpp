@@ -32,6 +32,7 @@
 
 #include "skeletal/ByteReader.h"
 #include "skeletal/FileFormats.h"
+#include "app/FixedOutput.h"
 
 namespace rv {
 
@@ -141,11 +142,10 @@ void Mesh::Reader::Read(UserFunction* textureloader) {
 bool Mesh::Reader::Mark() {
     std::uint16_t mark = 0;
     if (in.U16(mark) && mark == kMeshMark) return true;
-    // The wording of both messages is part of the game's fixed output.
     if (mark == kMeshMarkSwapped)
-        std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
+        FixedOutput::write(FixedOutput::kWrongByteOrder);
     else
-        std::cout << "Not rvm format" << std::endl;
+        FixedOutput::write(FixedOutput::kNotRvm);
     return false;
 }
 
@@ -299,8 +299,7 @@ Mesh::Mesh(std::string filename, UserFunction* textureloader)
     : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nullptr) {
     ByteReader::File bytes;
     if (!ByteReader::ReadFile(filename, bytes)) {
-        // The wording of this message is part of the game's fixed output.
-        std::cout << "Could not open the file, " << filename << std::endl;
+        FixedOutput::write(FixedOutput::kCannotOpen, filename);
         throw 1;
     }
     try {
