@@ -4,6 +4,7 @@
 
 #include "game/Animations.h"
 #include "render/SuperModel.h"
+#include "app/AssetFiles.h"
 
 namespace {
 // The share of the beam-up done in a second: the character shrinks by it
@@ -15,10 +16,10 @@ const double kBeamUpHeight = 4.0;  // world units risen in 1 / kBeamUpRate secon
 
 Duke::Duke() {
     // The standing animation comes first: it drives the model after loading.
-    const std::vector<std::string> names = {"mesh/Duke_Still.rva", "mesh/Duke_Walk.rva",
-                                            "mesh/Duke_Dance.rva", "mesh/Duke_Cry.rva"};
+    const std::vector<std::string> names = {AssetFiles::kDukeStill, AssetFiles::kDukeWalk,
+                                            AssetFiles::kDukeDance, AssetFiles::kDukeCry};
     const std::vector<int> ids = {ANIMATION_STILL, ANIMATION_WALK, ANIMATION_DANCE, ANIMATION_CRY};
-    loadMesh("mesh/Duke.rvm", names, ids);
+    loadMesh(AssetFiles::kDukeMesh, names, ids);
     _collisionRadius = 1.0;
     _speedFactor = 1.3;
     _beamFirstRun = true;

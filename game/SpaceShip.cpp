@@ -8,6 +8,7 @@
 #include "render/Texture.h"
 #include "render/TexturedQuads.h"
 #include "game/World.h"
+#include "app/AssetFiles.h"
 
 namespace {
 
@@ -46,10 +47,10 @@ SpaceShip::SpaceShip() {
     _pauseTimer.reset();
     _invincibleTimer.reset();
     _collisionTimer.reset();
-    loadMesh("mesh/SpaceShip.rvm");
+    loadMesh(AssetFiles::kShipMesh);
     _collisionRadius = 1.0;
     _drawBeam = false;
-    _beamTexture = Texture::getInstance()->createTexture("images/Beam.tga");
+    _beamTexture = Texture::getInstance()->createTexture(AssetFiles::kBeamPicture);
     _lastDistance = 10.0;
     _speedFactor = 0.6;
     _aggressiveness = 1;

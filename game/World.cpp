@@ -1,7 +1,6 @@
 #include "game/World.h"
 
 #include <cmath>
-#include <iostream>
 
 #include <SDL.h>
 
@@ -10,6 +9,8 @@
 #include "render/SuperModel.h"
 #include "render/Texture.h"
 #include "render/TexturedQuads.h"
+#include "app/AssetFiles.h"
+#include "app/FixedOutput.h"
 
 namespace {
 // The first joystick, opened at the first set-up that finds one and reused
@@ -26,9 +27,9 @@ World::World()
     : _player1(nullptr), _ship1(nullptr), _ship2(nullptr), _ship3(nullptr), _captured(false),
       _spaceTexture{0} {
     _name = "World";
-    loadMesh("mesh/IceCreamWorld.rvm");
+    loadMesh(AssetFiles::kArenaMesh);
     _collisionRadius = 6.5;
-    _spaceTexture[0] = Texture::getInstance()->createTexture("images/Space.png");
+    _spaceTexture[0] = Texture::getInstance()->createTexture(AssetFiles::kSpacePicture);
     init();
 }
 
@@ -93,8 +94,7 @@ void World::reset() {
 int World::update() {
     if (_gameTimer.update() > kMatchSeconds) return OUTCOME_PLAYER_WINS;
     if (_captured) {
-        // The wording of this message is part of the game's fixed output.
-        std::cout << "you lasted: " << _gameTimer.update() << " seconds" << std::endl;
+        FixedOutput::write(FixedOutput::kYouLasted, _gameTimer.update());
         return OUTCOME_SHIPS_WIN;
     }
     if (_updateTimer.update() > kCounterSeconds) {

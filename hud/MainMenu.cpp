@@ -5,6 +5,7 @@
 #include "app/StopSignal.h"
 #include "app/SystemConfig.h"
 #include "render/Texture.h"
+#include "app/AssetFiles.h"
 
 MainMenu* MainMenu::getInstance() {
     static MainMenu instance;
@@ -40,7 +41,7 @@ MainMenu::~MainMenu() {}
 void MainMenu::loadMenu() {
     const int width = SystemConfig::getInstance()->getWidth();
     const int height = SystemConfig::getInstance()->getHeight();
-    _backgroundTexture[0] = Texture::getInstance()->createTexture("images/MainMenuBackground.png");
+    _backgroundTexture[0] = Texture::getInstance()->createTexture(AssetFiles::kMenuBackground);
 
     // Both centred on two thirds of the width; "Quit" on the middle line,
     // "Play" one of its heights above it. Without "Play" there is no "Quit".

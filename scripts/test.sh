@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test:
 #   1. the unit tests, plain and under AddressSanitizer + UBSan (g++ here,
-#      clang in test.d);
+#      clang in test.d), and the OpenGL tests under both as well;
 #   2. the OpenGL and end-to-end tests under an Xvfb started here (Mesa llvmpipe);
 #   3. the extra suites in scripts/test.d/ (fuzzing, packaging, ...), in name order.
 set -euo pipefail
@@ -25,6 +25,14 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 echo "== unit tests under ASan + UBSan"
 ctest --test-dir "$root/build-asan" -L unit --no-tests=error --output-on-failure -j "$jobs"
+
+# The OpenGL tests too, with every sanitizer check but the leak check: Mesa,
+# LLVM and the X libraries leave allocations at exit, some from modules
+# already unloaded, whose stacks no suppression can name. The game's own
+# leaks are looked for by scripts/soak.sh --lsan.
+echo "== OpenGL tests under ASan + UBSan"
+ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 \
+  ctest --test-dir "$root/build-asan" -L gl --no-tests=error --output-on-failure -j "$jobs"
 
 echo "== unit, OpenGL and end-to-end tests"
 ctest --test-dir "$root/build" --no-tests=error --output-on-failure -j "$jobs"

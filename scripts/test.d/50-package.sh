@@ -106,20 +106,15 @@ required=(
   usr/bin/rvview
   usr/bin/rvconvert
   usr/lib/games/velmorak/velmorak
-  usr/share/games/velmorak/mesh/IceCreamWorld.rvm
-  usr/share/games/velmorak/mesh/Duke.rvm
-  usr/share/games/velmorak/mesh/Duke_Still.rva
-  usr/share/games/velmorak/mesh/Duke_Walk.rva
-  usr/share/games/velmorak/mesh/Duke_Dance.rva
-  usr/share/games/velmorak/mesh/Duke_Cry.rva
-  usr/share/games/velmorak/mesh/SpaceShip.rvm
-  usr/share/games/velmorak/images/Space.png
-  usr/share/games/velmorak/images/Beam.tga
-  usr/share/games/velmorak/images/MainMenuBackground.png
   usr/share/applications/$app_id.desktop
   usr/share/metainfo/$app_id.metainfo.xml
   usr/share/man/man6/velmorak.6.gz
 )
+# The game's meshes and pictures, from the one list of its asset files (the
+# font is checked below).
+while read -r f; do
+  case $f in mesh/* | images/*) required+=("usr/share/games/velmorak/$f") ;; esac
+done < <(bash "$root/scripts/asset-files.sh")
 for size in 16 32 48 64 128 256; do
   required+=("usr/share/icons/hicolor/${size}x${size}/apps/velmorak.png")
 done
