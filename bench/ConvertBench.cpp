@@ -28,6 +28,7 @@
 
 #include "tools/rvconvert/ModelImporter.h"
 #include "tools/rvformat/RvFormat.h"
+#include "bench/RatioReporter.h"
 #include "tools/rvconvert/SceneConverter.h"
 #include "tools/rvconvert/TextureExporter.h"
 
@@ -139,7 +140,7 @@ void writeModel(const std::string& path) {
         << std::string("BIN\0", 4) << bin;
 }
 
-double fastest(const std::vector<double>& times) { return *std::min_element(times.begin(), times.end()); }
+constexpr auto fastest = RatioReporter::fastest;  // the "_min" rows (RatioReporter.h)
 
 void BM_ImportWithoutPostProcessing(benchmark::State& state) {
     for (auto _ : state) {
@@ -201,27 +202,6 @@ void BM_Convert(benchmark::State& state) {
 }
 BENCHMARK(BM_Convert)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(bool colour) : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::string convert = "BM_Convert", import = "BM_ImportWithoutPostProcessing";
-        if (times.count(convert + "_min") && times.count(import + "_min")) convert += "_min", import += "_min";
-        if (times.count(convert) && times.count(import) && times[import] > 0)
-            std::printf("converting %u vertices takes %.2f x importing them without post-processing (goal: at most 3)\n",
-                        kSide * kSide, times[convert] / times[import]);
-    }
-
-private:
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -237,7 +217,12 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir);
     g_file = (dir / "big.glb").string();
     writeModel(g_file);
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
+    RatioReporter reporter({{"BM_Convert", "BM_ImportWithoutPostProcessing",
+                             [](double ratio, const std::string&, const std::string&) {
+                                 std::printf("converting %u vertices takes %.2f x importing them without "
+                                             "post-processing (goal: at most 3)\n",
+                                             kSide * kSide, ratio);
+                             }}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::error_code ignored;

@@ -37,6 +37,7 @@
 #include "skeletal/Model.h"
 #include "tools/rvformat/RvFormat.h"
 #include "skeletal/Skinning.h"
+#include "bench/RatioReporter.h"
 
 // Every allocation of the process is counted, so benchmarks can report theirs.
 // (The replacements pair malloc with free; GCC cannot see that they match.)
@@ -149,11 +150,8 @@ void readBytesOnce(const std::string& file) {
     benchmark::DoNotOptimize(bytes.get());
 }
 
-// With --benchmark_repetitions, the fastest repetition as well: on a machine
-// shared with other work it is the steadiest figure, and the ratios use it.
-double fastest(const std::vector<double>& times) {
-    return *std::min_element(times.begin(), times.end());
-}
+// With --benchmark_repetitions, the fastest repetition as well (RatioReporter.h).
+constexpr auto fastest = RatioReporter::fastest;
 
 void setBytes(benchmark::State& state, const std::string& file) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
@@ -325,44 +323,21 @@ void BM_ModelUpdateWithoutCrossing(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelUpdateWithoutCrossing);
 
-// Prints, after the table, how loading compares with the raw read.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    explicit RatioReporter(bool colour)
-        : ConsoleReporter(colour ? OO_ColorTabular : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        ratio("mesh", "BM_LoadMesh", "BM_ReadMeshBytes");
-        ratio("mesh", "BM_LoadMesh", "BM_ReadMeshBytesOnce");
-        ratio("animation", "BM_LoadAnim", "BM_ReadAnimBytes");
-    }
-
-private:
-    void ratio(const char* what, std::string load, std::string raw) {
-        if (times.count(load + "_min") && times.count(raw + "_min")) {  // repeated: compare the fastest runs
-            load += "_min";
-            raw += "_min";
-        }
-        if (times.count(load) && times.count(raw) && times[raw] > 0)
-            std::printf("loading the %s takes %.2f x the raw read %s\n", what,
-                        times[load] / times[raw], raw.c_str());
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     writeFixtures();
-    RatioReporter reporter(isatty(STDOUT_FILENO) != 0);
+    // After the table, how loading compares with the raw read.
+    const auto loading = [](const char* what) -> RatioReporter::Print {
+        return [what](double ratio, const std::string&, const std::string& raw) {
+            std::printf("loading the %s takes %.2f x the raw read %s\n", what, ratio, raw.c_str());
+        };
+    };
+    RatioReporter reporter({{"BM_LoadMesh", "BM_ReadMeshBytes", loading("mesh")},
+                            {"BM_LoadMesh", "BM_ReadMeshBytesOnce", loading("mesh")},
+                            {"BM_LoadAnim", "BM_ReadAnimBytes", loading("animation")}});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     rv::MeshCacher::release();
