@@ -10,7 +10,7 @@ Camera* Camera::getInstance() {
     return &instance;
 }
 
-Camera::Camera() : _currentRotationX(0.0), _speed(0.0), _fps(0.0), _screenWidth(0), _screenHeight(0) {
+Camera::Camera() : _speed(0.0), _fps(0.0), _screenWidth(0), _screenHeight(0) {
     init();
 }
 
@@ -20,7 +20,6 @@ void Camera::init() {
     _position.set(0.0, 0.0, 0.0);
     _view.set(0.0, 1.0, 0.5);
     _upVector.set(0.0, 0.0, 1.0);
-    _currentRotationX = 0.0;
     _speed = 25.0;
     _fps = 0.0;
     _screenWidth = 1024;

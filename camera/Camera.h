@@ -29,9 +29,6 @@ private:
     Vector3 _position;         // eye point
     Vector3 _view;             // point looked at
     Vector3 _upVector;         // up direction
-    Vector3 _strafe;           // unused sideways-move state
-    Vector3 _walk;             // unused forward-move state
-    double _currentRotationX;  // unused pitch state
     double _speed;             // base speed, world units per second x 3
     double _fps;               // duration of the last frame, s
     int _screenWidth;          // window width, pixels

@@ -16,8 +16,6 @@ unsigned int FrameCount(const Anim* anim) {
 
 AnimPlayer::AnimPlayer(Anim* anim, unsigned int startFrame)
     : timeweight(0.0f),
-      currentPosition(new Vertex(0.0f, 0.0f, 0.0f)),
-      lastPosition(new Vertex(0.0f, 0.0f, 0.0f)),
       _animFinished(true),
       previousFrame(startFrame),
       anim(anim) {
@@ -29,8 +27,6 @@ AnimPlayer::AnimPlayer(Anim* anim, unsigned int startFrame)
 }
 
 AnimPlayer::~AnimPlayer() {
-    delete currentPosition;
-    delete lastPosition;
 }
 
 void AnimPlayer::Update(float time) {

@@ -18,8 +18,6 @@ namespace rv {
 class AnimPlayer {
 private:
     float timeweight;         // 0 <= timeweight < 1
-    Vertex* currentPosition;  // reserved
-    Vertex* lastPosition;     // reserved
     bool _animFinished;       // the last whole-keyframe step wrapped around
 
 public:

@@ -39,8 +39,7 @@ Mesh* ShapeCopy(const Mesh& of) {
 }  // namespace
 
 Model::Model(ModelType type, UserFunction* texture_loader)
-    : originSubtraction(false),
-      timeweight(0.0f),
+    : timeweight(0.0f),
       velocityControl(nullptr),
       _currentAnim(nullptr),
       previousMesh(nullptr),
@@ -158,10 +157,6 @@ void Model::GetTransform(unsigned int bone, Matrix& matrix) {
     matrix.matrix[1][3] = 0.0f;
     matrix.matrix[2][3] = 0.0f;
     matrix.matrix[3][3] = 1.0f;
-}
-
-void Model::MovingOrigin(bool value) {
-    originSubtraction = value;
 }
 
 void Model::OriginAnim(unsigned int index) {

@@ -43,7 +43,6 @@ public:
     void SwapAnim(unsigned int index, std::string filename, unsigned int startFrame);
     void Bind(unsigned int bone, unsigned int anim);              // player anim drives bone
     void GetTransform(unsigned int bone, Matrix& matrix);         // interpolated bone transform
-    void MovingOrigin(bool value);
     void OriginAnim(unsigned int index);                          // the player velocities come from
     void GetKeyframeVelocity(Vertex* velocity);
     void GetVelocity(Vertex* velocity);
@@ -55,7 +54,6 @@ public:
     bool getAnimFinished();
 
 protected:
-    bool originSubtraction;
     float timeweight;                     // the clock: fraction of the current keyframe step
     AnimPlayer* velocityControl;          // one of anims, or null
     AnimPlayer* _currentAnim;             // one of anims, or null

@@ -409,9 +409,6 @@ TEST_F(ModelTest, VelocitiesComeFromTheOriginPlayerOnly) {
     EXPECT_EQ(v.x, 45.0f);
     model.GetVelocity(&v);
     EXPECT_EQ(v.x, (3.0f * 0.5f + 5.0f * 0.5f) * 15.0f);
-    model.MovingOrigin(true);  // a flag only
-    model.GetVelocity(&v);
-    EXPECT_EQ(v.x, 60.0f);
 }
 
 }  // namespace
