@@ -14,7 +14,8 @@
 //     the frame number and the real microseconds from the previous swap to
 //     the end of this one, after a first line "# peak N kB" with the peak
 //     resident memory.
-// Frame 0 is the first frame swapped. Used by scripts/perf.sh.
+// Frame 0 is the first frame swapped. Used by scripts/perf.sh, and linked
+// into the golden-output test of the game (tests/app/FixedOutputTest.cpp).
 #include <dlfcn.h>
 #include <time.h>
 
