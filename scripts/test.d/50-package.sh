@@ -112,9 +112,10 @@ required=(
 )
 # The game's meshes and pictures, from the one list of its asset files (the
 # font is checked below).
-while read -r f; do
+assets=$(bash "$root/scripts/asset-files.sh")
+for f in $assets; do
   case $f in mesh/* | images/*) required+=("usr/share/games/velmorak/$f") ;; esac
-done < <(bash "$root/scripts/asset-files.sh")
+done
 for size in 16 32 48 64 128 256; do
   required+=("usr/share/icons/hicolor/${size}x${size}/apps/velmorak.png")
 done
