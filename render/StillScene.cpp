@@ -1,5 +1,4 @@
 #include "render/StillScene.h"
-#include "app/FixedOutput.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +7,8 @@
 #include <string>
 
 #include <SDL.h>
+
+#include "app/FixedOutput.h"
 
 // The values are the same for the ARB and EXT forms.
 #ifndef GL_FRAMEBUFFER

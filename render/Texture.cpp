@@ -1,5 +1,4 @@
 #include "render/Texture.h"
-#include "app/FixedOutput.h"
 
 #include <cstdint>
 #include <limits>
@@ -7,6 +6,8 @@
 
 #include <GL/glu.h>
 #include <SDL_image.h>
+
+#include "app/FixedOutput.h"
 
 Texture* Texture::getInstance() {
     static Texture instance;
