@@ -19,8 +19,7 @@
 //
 // Storage: nothing read is given an array or a vector of its own; with an
 // allocation or two per vertex, loading would cost many times the read
-// itself. The mesh's Block (a std::pmr::monotonic_buffer_resource) hands out
-// the vertices with their weights and slot
+// itself. The mesh's Block hands out the vertices with their weights and slot
 // lists, and the faces with their indices, from a few large chunks, front to
 // back, and frees them all at once: the vertices' and faces' destructors are
 // not run, as nothing they would free lives anywhere but in the Block.
@@ -31,7 +30,6 @@
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <memory_resource>
 #include <new>
 
 #include "skeletal/ByteReader.h"
@@ -39,23 +37,64 @@
 
 namespace rv {
 
-// Room handed out front to back from large chunks, freed all at once with
-// the Block.
+// A bump allocator: room handed out front to back from large chunks, freed
+// all at once with the Block.
 class Mesh::Block {
 public:
-    // `chunkBytes`: the size of the first chunk; later ones grow from there.
-    explicit Block(std::size_t chunkBytes) : memory(chunkBytes) {}
+    // `chunkBytes`: the size of the first chunk; a later one is as large as
+    // the request that needs it, or as the previous one.
+    explicit Block(std::size_t chunkBytes) : nextChunk(chunkBytes) {}
+
+    ~Block() {
+        while (chunks) {
+            Chunk* c = chunks;
+            chunks = c->next;
+            ::operator delete(c);
+        }
+    }
+
+    Block(const Block&) = delete;
+    Block& operator=(const Block&) = delete;
 
     // Uninitialised room for count objects of T.
     template <class T>
     T* Take(std::size_t count) {
-        if (count > SIZE_MAX / sizeof(T)) throw std::bad_alloc();
-        return static_cast<T*>(memory.allocate(count * sizeof(T), alignof(T)));
+        if (count > SIZE_MAX / sizeof(T) - alignof(T)) throw std::bad_alloc();
+        return static_cast<T*>(Bump(count * sizeof(T), alignof(T)));
     }
 
 private:
-    std::pmr::monotonic_buffer_resource memory;
+    struct alignas(std::max_align_t) Chunk {
+        Chunk* next;
+    };
+
+    void* Bump(std::size_t bytes, std::size_t align) {
+        const std::size_t pad = static_cast<std::size_t>(-reinterpret_cast<std::uintptr_t>(cur)) & (align - 1);
+        if (static_cast<std::size_t>(limit - cur) < pad + bytes) return BumpNewChunk(bytes, align);
+        void* p = cur + pad;
+        cur += pad + bytes;
+        return p;
+    }
+
+    void* BumpNewChunk(std::size_t bytes, std::size_t align);
+
+    std::size_t nextChunk;
+    Chunk* chunks = nullptr;
+    unsigned char* cur = nullptr;
+    unsigned char* limit = nullptr;
 };
+
+void* Mesh::Block::BumpNewChunk(std::size_t bytes, std::size_t align) {
+    if (bytes > SIZE_MAX / 2 - align - sizeof(Chunk)) throw std::bad_alloc();
+    const std::size_t size = std::max(bytes + align, nextChunk);
+    Chunk* c = static_cast<Chunk*>(::operator new(sizeof(Chunk) + size));
+    c->next = chunks;
+    chunks = c;
+    cur = reinterpret_cast<unsigned char*>(c + 1);
+    limit = cur + size;
+    nextChunk = size;
+    return Bump(bytes, align);
+}
 
 // Reads one file into a mesh. Each record's reader returns false when the
 // file ends before its record is whole, after putting in `endedAt` where.
