@@ -38,7 +38,9 @@
 namespace rv {
 
 // A bump allocator: room handed out front to back from large chunks, freed
-// all at once with the Block.
+// all at once with the Block. (std::pmr::monotonic_buffer_resource does the
+// same, but the C++ library of Debian's Emscripten, which builds the game
+// for browsers, has no <memory_resource>.)
 class Mesh::Block {
 public:
     // `chunkBytes`: the size of the first chunk; a later one is as large as
