@@ -1,9 +1,13 @@
 #ifndef VELMORAK_APP_FIXEDOUTPUT_H
 #define VELMORAK_APP_FIXEDOUTPUT_H
 
-// The game's fixed lines: every line it writes, with its exact wording and
-// its stream. Players and scripts read these lines, so a line's text, the
-// stream it goes to and the kind of value written into it stay as they are.
+// The game's fixed lines: the lines of set-up, reports, outcomes and
+// assets whose wording is fixed, with their streams. Players and scripts
+// read these lines, so a line's text, the stream it goes to and the kind of
+// value written into it stay as they are. The readers' and the texture
+// manager's other messages (a file too large, a file that ends early, the
+// line on stderr beside a wrong mark) name the file and say what went wrong
+// in words of their own; they are not part of it.
 //
 // A line is its text, then a value (a file name, the SDL error text, a
 // count; nothing where `value` is empty), then its tail, then an end of line
