@@ -4,6 +4,7 @@
 // its exit status and the signals sent to the launcher are handled, and when
 // run folders go.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -534,6 +535,8 @@ TEST_F(LauncherHome, TheGameGetsTheLaunchersStandardInput) {
 }
 
 // The launcher started with standard output in a pipe, its process known.
+// A shell cannot trap a signal that was ignored when it started, as SIGINT
+// is for a test run in the background: the launcher gets the defaults.
 class Running {
 public:
     explicit Running(const std::string& command) {
@@ -541,6 +544,7 @@ public:
         if (pipe(fds) != 0) return;
         pid = fork();
         if (pid == 0) {
+            for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
             dup2(fds[1], 1);
             close(fds[0]);
             close(fds[1]);
@@ -550,33 +554,45 @@ public:
             _exit(127);
         }
         close(fds[1]);
-        out = fdopen(fds[0], "r");
+        out = fds[0];
     }
     ~Running() {
-        if (out) fclose(out);
+        if (out >= 0) close(out);
         if (pid > 0 && status < 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     }
-    // The next line of standard output ("" at its end).
+    // The next line of standard output ("" at its end, or when none has
+    // come for 60 s).
     std::string line() {
-        char buf[4096];
-        if (!out || !fgets(buf, sizeof buf, out)) return "";
-        std::string l = buf;
-        if (!l.empty() && l.back() == '\n') l.pop_back();
-        return l;
+        for (;;) {
+            const auto newline = pending.find('\n');
+            if (newline != std::string::npos) {
+                std::string l = pending.substr(0, newline);
+                pending.erase(0, newline + 1);
+                return l;
+            }
+            pollfd ready{out, POLLIN, 0};
+            char buf[4096];
+            const ssize_t n = out >= 0 && poll(&ready, 1, 60000) == 1 ? read(out, buf, sizeof buf) : 0;
+            if (n <= 0) {
+                ended = true;
+                return "";
+            }
+            pending.append(buf, static_cast<std::size_t>(n));
+        }
     }
     // Lines up to the one that starts with `prefix`; that line.
     std::string lineStarting(const std::string& prefix) {
         for (std::string l = line();; l = line()) {
-            if (l.empty() && feof(out)) return "";
+            if (ended) return "";
             if (l.rfind(prefix, 0) == 0) return l;
         }
     }
     std::string rest() {
         std::string all;
-        for (std::string l = line(); !(l.empty() && feof(out)); l = line()) all += l + "\n";
+        for (std::string l = line(); !ended; l = line()) all += l + "\n";
         return all;
     }
     int wait() {
@@ -587,7 +603,9 @@ public:
 
     pid_t pid = -1;
     int status = -1;
-    FILE* out = nullptr;
+    int out = -1;
+    std::string pending;
+    bool ended = false;
 };
 
 TEST_F(LauncherHome, SignalsToTheLauncherReachTheGameOnceAndTheRunFolderGoes) {
