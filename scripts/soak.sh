@@ -14,13 +14,14 @@
 # live until the end of the process; the growth that counts is what comes
 # after it. Fails if the resident memory keeps growing in the second half of
 # the run (more than 32 KB per match on its least-squares line, and by more
-# than the 512 KB step in which the allocator takes memory: the first steps,
-# in the first matches, level off, and a short run cannot tell a small leak
-# from one step), if a match does not run, or if LeakSanitizer reports a leak
-# allocated by the game. The memory is the game's own process,
-# the launcher's child. Prints the matches played, the keys sent and the
-# resident memory after each match; a failed soak keeps its screenshots, logs
-# and notes (each key sent, with its time) and names the folder.
+# than the 512 KB step in which the allocator takes memory: the first steps
+# level off, and a short run cannot tell a small leak from one step, so runs
+# of fewer than 20 matches are not judged), if a match does not run, or if
+# LeakSanitizer reports a leak allocated by the game. The memory is that of
+# the game's own process, the launcher's child. Prints the matches played,
+# the keys sent and the resident memory after each match; a failed soak keeps
+# its screenshots, logs and notes (each key sent, with its time) and names
+# the folder.
 # Not run by CI (about eight seconds per match); MATCHES=n shortens it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -66,6 +67,13 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 # The exit code stays the game's; the leak report is judged below.
 export LSAN_OPTIONS=suppressions=$work/lsan.supp:print_suppressions=0:exitcode=0
 export SOAK_SOURCES=$root
+# SDL logs each key and window event it takes from the X server on standard
+# error: with the harness's notes of every key sent, the artefacts of a
+# failed soak show where a key went.
+export SDL_EVENT_LOGGING=1
+# The session's artefacts are written in every run and removed with the
+# scratch folder when the soak passes.
+export VELMORAK_E2E_KEEP=1
 # Sanitizers slow every frame down; every wait is more patient for them.
 [ "$mode" = lsan ] && export VELMORAK_E2E_PATIENCE=4
 
@@ -95,6 +103,7 @@ def rss_kb(pid):
 
 samples = []  # (match, resident KB) at each return to the menu
 keys = 0
+unseen = 0  # countdowns the harness did not see
 began = time.monotonic()
 with Session(f"soak-{mode}") as s:
     def press(*names):
@@ -106,9 +115,20 @@ with Session(f"soak-{mode}") as s:
     game = game_pid(s)
     start_kb = rss_kb(game)
     for m in range(1, matches + 1):
+        sent = time.monotonic()
         press("Return")
-        s.wait_picture(screens.is_countdown, f"the countdown of match {m}", timeout=60)
-        t_out, _ = s.wait_line(r"^SpaceShips win$", timeout=120, since=time.monotonic() - 0.5)
+        # The countdown shows for 3.5 s; a harness held up that long misses
+        # it while the match is played all the same. Its outcome line, kept
+        # however late it is read, tells that apart from a key the game did
+        # not take.
+        def started(img):
+            return screens.is_countdown(img) or any(l == "SpaceShips win" for _, l in s.lines(since=sent))
+
+        shown = s.wait_picture(started, f"the countdown of match {m} or its outcome", timeout=60)
+        if not screens.is_countdown(shown):
+            unseen += 1
+            s.note(f"match {m}: its countdown was not seen, its outcome came")
+        t_out, _ = s.wait_line(r"^SpaceShips win$", timeout=120, since=sent)
         s.wait_picture(screens.is_menu, f"the menu after match {m}", timeout=60)
         samples.append((m, rss_kb(game)))
         print(f"match {m:3d}: resident {samples[-1][1] / 1024.0:7.1f} MB", flush=True)
@@ -123,7 +143,8 @@ if len(outcomes) != matches:
 if rc != 0:
     failed.append(f"exit code {rc}")
 
-print(f"{len(outcomes)} matches played of {matches} in {time.monotonic() - began:.0f} s, {keys} keys sent")
+print(f"{len(outcomes)} matches played of {matches} in {time.monotonic() - began:.0f} s, {keys} keys sent, "
+      f"{matches - unseen} countdowns seen")
 print(f"resident memory: {start_kb / 1024.0:.1f} MB in the first menu, "
       f"{samples[0][1] / 1024.0:.1f} MB after match 1 (caches filled), "
       f"{samples[-1][1] / 1024.0:.1f} MB after match {matches}")
@@ -136,7 +157,9 @@ if len(later) >= 2:
     print(f"growth after match 1: {(later[-1][1] - samples[0][1]):+d} KB in total, "
           f"{slope:+.1f} KB per match (least squares, matches 2 to {matches})")
     half = samples[len(samples) // 2:]
-    if len(half) >= 2:
+    if len(half) < 10:
+        print("too few matches to judge the growth (20 or more are needed)")
+    else:
         hx = sum(m for m, _ in half) / len(half)
         hy = sum(k for _, k in half) / len(half)
         late = sum((m - hx) * (k - hy) for m, k in half) / sum((m - hx) ** 2 for m, _ in half)
