@@ -78,7 +78,7 @@ export VELMORAK_E2E_KEEP=1
 [ "$mode" = lsan ] && export VELMORAK_E2E_PATIENCE=4
 
 status=0
-python3 - "$root/tests/e2e" <<'EOF' || status=$?
+/usr/bin/python3 - "$root/tests/e2e" <<'EOF' || status=$?
 import os
 import re
 import sys
