@@ -309,6 +309,42 @@ TEST_F(LauncherHome, AMeshNamingMoreThan256ImagesGetsTheFirst256AndOneLine) {
     EXPECT_EQ(report.files.count("images/t256.png"), 0u);
 }
 
+TEST_F(LauncherHome, AMeshCutShortStandsInQuietlyWithTheImagesNamedBeforeTheCut) {
+    // The launcher reads only the mark before a mesh stands in; the game's
+    // reader judges the rest. What the launcher reads for the names must not
+    // stumble over a file that ends early.
+    const std::string whole = meshFile({"First.png", "Second.png"});
+    const std::size_t firstName = 2 + 4 + 4 + 4 + 4;                      // mark, slots, bone, surfaces, length
+    const std::size_t secondName = firstName + 9 + 4 + 3 * 36 + 4 + 16 + 4;  // name, vertices, faces, length
+    const struct {
+        const char* what;
+        std::size_t length;
+        std::vector<std::string> named;
+    } cases[] = {
+        {"in the header", 7, {}},
+        {"in the first name", firstName + 3, {}},
+        {"in the first surface's vertices", firstName + 9 + 4 + 20, {"First.png"}},
+        {"in the first surface's faces", firstName + 9 + 4 + 3 * 36 + 4 + 6, {"First.png"}},
+        {"in the second name", secondName + 4, {"First.png"}},
+        {"in the last face", whole.size() - 3, {"First.png", "Second.png"}},
+        {"whole", whole.size(), {"First.png", "Second.png"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(own());
+        put("mesh/SpaceShip.rvm", whole.substr(0, c.length));
+        put("images/First.png", "player's picture");
+        put("images/Second.png", "player's picture");
+        const Result r = launch();
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        auto expected = stockLinks();
+        expected["mesh/SpaceShip.rvm"] = (own() / "mesh/SpaceShip.rvm").string();
+        for (const auto& name : c.named) expected["images/" + name] = (own() / "images" / name).string();
+        EXPECT_EQ(parse(r.out).files, expected);
+    }
+}
+
 TEST_F(LauncherHome, NamesWithNewlinesAndBackslashesArePassedAsTheyAre) {
     // The player's folder itself, the texture its mesh names and the
     // messages about it keep every byte.
