@@ -43,6 +43,21 @@ class PlayerFilesTest(unittest.TestCase):
     def run_folders(self):
         return sorted(os.listdir(self.runs)) if os.path.isdir(self.runs) else []
 
+    def peak_in_a_match(self, name, env):
+        """Plays into the first match; the game's peak resident memory (MB) and its session's lines."""
+        with Session(name, extra_env=env) as s:
+            s.wait_picture(screens.is_menu, "the menu", timeout=60)
+            s.key("Return")
+            img = s.wait_picture(lambda i: screens.is_match(i) and screens.saucers(i), "the match with its saucers",
+                                 timeout=60, interval=0.02)
+            with open(f"/proc/{game_pid(s)}/status") as f:
+                peak = next(int(l.split()[1]) for l in f if l.startswith("VmHWM:")) / 1024.0
+            s.key("Escape")
+            s.wait_picture(screens.is_menu, "the menu again", timeout=60)
+            s.key("Down", "Return")
+            self.assertEqual(s.wait_exit(timeout=60), 0)
+            return peak, img, [l for _, l in s.lines("err")]
+
     def test_broken_player_files_are_named_and_the_game_plays_with_its_own(self):
         self.put_player_texture()  # a good file among the broken ones
         with open(self.path("mesh/SpaceShip.rvm"), "wb") as f:
@@ -58,29 +73,30 @@ class PlayerFilesTest(unittest.TestCase):
         shutil.copy(os.path.join(assets, "mesh/Duke_Still.rva"), self.path("mesh/Duke_Still.rva"))
         with open(self.path("mesh/Duke_Walk.rva"), "w") as f:
             f.write("walk cycle, frames 1 to 24\n")
+        with open(self.path("mesh/Duke_Cry.rva"), "wb") as f:
+            f.write(struct.pack("<HI", 0x00FE, 1))
+        os.truncate(self.path("mesh/Duke_Cry.rva"), 4 << 30)
 
-        with Session("player-broken-files", extra_env=self.env) as s:
-            img = s.wait_picture(screens.is_menu, "the menu", timeout=60)
-            s.key("Return")
-            img = s.wait_picture(lambda i: screens.is_match(i) and screens.saucers(i), "the match with its saucers",
-                                 timeout=60, interval=0.02)
-            self.assertTrue(screens.arena_in_the_middle(img), "the game's own arena is not in the match")
-            self.assertTrue(screens.blobs(img, magenta, min_cells=8), "the player's texture is not on the character")
-            s.key("Escape")
-            s.wait_picture(screens.is_menu, "the menu again", timeout=60)
-            s.key("Down", "Return")
-            self.assertEqual(s.wait_exit(timeout=60), 0)
-            own = self.own
-            self.assertEqual(sorted(l for _, l in s.lines("err")), sorted([
-                f"velmorak: {own}/mesh/IceCreamWorld.rvm is not a mesh file; playing with the game's own",
-                f"velmorak: {own}/mesh/SpaceShip.rvm is not a mesh file; playing with the game's own",
-                f"velmorak: {own}/mesh/Duke_Walk.rva is not an animation file; playing with the game's own character",
-                f"velmorak: {own}/mesh/Duke.rvm needs Duke_Walk.rva, Duke_Dance.rva and Duke_Cry.rva beside it; "
-                "playing with the game's own character",
-                f"velmorak: {own}/images/Space.png is not an image file; playing with the game's own",
-                f"velmorak: {own}/images/SpaceShip.png is not an image file; playing with the game's own",
-            ]))
-            self.assertEqual(self.run_folders(), [])
+        peak, img, err = self.peak_in_a_match("player-broken-files", self.env)
+        self.assertTrue(screens.arena_in_the_middle(img), "the game's own arena is not in the match")
+        self.assertTrue(screens.blobs(img, magenta, min_cells=8), "the player's texture is not on the character")
+        own = self.own
+        self.assertEqual(sorted(err), sorted([
+            f"velmorak: {own}/mesh/IceCreamWorld.rvm is not a mesh file; playing with the game's own",
+            f"velmorak: {own}/mesh/SpaceShip.rvm is not a mesh file; playing with the game's own",
+            f"velmorak: {own}/mesh/Duke_Walk.rva is not an animation file; playing with the game's own character",
+            f"velmorak: {own}/mesh/Duke_Cry.rva is not an animation file; playing with the game's own character",
+            f"velmorak: {own}/mesh/Duke.rvm needs Duke_Walk.rva, Duke_Dance.rva and Duke_Cry.rva beside it; "
+            "playing with the game's own character",
+            f"velmorak: {own}/images/Space.png is not an image file; playing with the game's own",
+            f"velmorak: {own}/images/SpaceShip.png is not an image file; playing with the game's own",
+        ]))
+        self.assertEqual(self.run_folders(), [])
+        # The 4 GiB files cost the game nothing: its peak is that of a start
+        # without player files, give or take.
+        normal, _, _ = self.peak_in_a_match("player-none", {"XDG_DATA_HOME": os.path.join(self.home, "empty")})
+        print(f"peak resident memory in a match: {peak:.1f} MB with the broken files, {normal:.1f} MB without")
+        self.assertLess(peak, normal + 50, f"peak {peak:.1f} MB with the player's files, {normal:.1f} MB without")
 
     def test_the_run_folder_goes_however_the_game_ends(self):
         self.put_player_texture()
