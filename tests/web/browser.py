@@ -46,8 +46,10 @@ def chromium_path():
 def chromium_flags(profile):
     flags = [
         "--headless=new",
-        "--disable-gpu",
-        # WebGL from SwiftShader, Chromium's software renderer.
+        # WebGL from SwiftShader, Chromium's software renderer, and the page
+        # composited through it as a browser with a GPU does (without a GPU
+        # process the compositor reads every WebGL frame back: "GPU stall due
+        # to ReadPixels").
         "--use-angle=swiftshader",
         "--enable-unsafe-swiftshader",
         "--disable-quic",
