@@ -221,8 +221,8 @@ class Browser:
         page = Page(self, session)
         page.call("Page.enable")
         page.call("Runtime.enable")
-        page.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        page.call("Log.enable")
+        page.metrics(width, height)
         return page
 
 
@@ -250,6 +250,57 @@ class Page:
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})
+
+    def metrics(self, width, height, mobile=False):
+        """The window's size in CSS pixels; `mobile` is a phone's (meta
+        viewport honoured, a touch screen of five points)."""
+        params = {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile}
+        if mobile:
+            portrait = height >= width
+            params["screenOrientation"] = {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                           "angle": 0 if portrait else 90}
+        self.call("Emulation.setDeviceMetricsOverride", params)
+        if mobile:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def problems(self):
+        """Every warning and error the page met: console lines of those
+        levels, the browser's own log entries of those levels (failed
+        requests, deprecations, intervention notices) and uncaught exceptions."""
+        found = [f"console {kind}: {text}" for kind, text in self.console() if kind in ("warning", "error", "assert")]
+        for _, params in self.browser.events(self.session, "Log.entryAdded"):
+            entry = params.get("entry", {})
+            if entry.get("level") in ("warning", "error"):
+                found.append(f"log {entry.get('level')}: {entry.get('text')} {entry.get('url', '')}".rstrip())
+        for _, params in self.browser.events(self.session, "Runtime.exceptionThrown"):
+            details = params.get("exceptionDetails", {})
+            found.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
+        return found
+
+    def touch(self, points):
+        """The fingers now on the screen, [(id, x, y)] in CSS pixels: a new id
+        presses, a missing one lifts, an empty list lifts them all."""
+        if not points:
+            self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+            self._fingers = {}
+            return
+        fingers = getattr(self, "_fingers", {})
+        kind = "touchStart" if any(i not in fingers for i, _, _ in points) else "touchMove"
+        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+            {"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1} for i, x, y in points]})
+        self._fingers = {i: (x, y) for i, x, y in points}
+
+    def tap(self, x, y, hold=0.05):
+        self.touch([(1, x, y)])
+        time.sleep(hold)
+        self.touch([])
+
+    def set_hidden(self, hidden):
+        """Hides the page as a minimised window does (document.hidden, no
+        animation frames), or shows it again."""
+        window = self.call("Browser.getWindowForTarget")["windowId"]
+        self.call("Browser.setWindowBounds", {"windowId": window,
+                                              "bounds": {"windowState": "minimized" if hidden else "normal"}})
 
     def evaluate(self, expression, timeout=30):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,

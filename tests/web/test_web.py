@@ -82,8 +82,8 @@ class WebTestCase(unittest.TestCase):
     flags = ()
 
     def setUp(self):
-        if not os.path.exists(os.path.join(site_dir(), "velmorak.js")):
-            self.fail(f"{site_dir()}/velmorak.js is missing: build the web build first (scripts/web.sh --build-only)")
+        if not os.path.exists(os.path.join(site_dir(), "velmorak-files.json")):
+            self.fail(f"{site_dir()}/velmorak-files.json is missing: build the web build first (scripts/web.sh --build-only)")
         self.server = browser.SiteServer(site_dir()).__enter__()
         self.browser = browser.Browser(self.flags)
         try:
