@@ -279,16 +279,24 @@ class Page:
 
     def touch(self, points):
         """The fingers now on the screen, [(id, x, y)] in CSS pixels: a new id
-        presses, a missing one lifts, an empty list lifts them all."""
-        if not points:
-            self.call("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-            self._fingers = {}
-            return
-        fingers = getattr(self, "_fingers", {})
-        kind = "touchStart" if any(i not in fingers for i, _, _ in points) else "touchMove"
-        self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
-            {"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1} for i, x, y in points]})
-        self._fingers = {i: (x, y) for i, x, y in points}
+        presses, a missing one lifts, a known one at a new place moves."""
+        before = getattr(self, "_fingers", {})
+        now = {i: (x, y) for i, x, y in points}
+
+        def send(kind, fingers):
+            self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+                {"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1} for i, (x, y) in fingers.items()]})
+
+        # Chromium's touchEnd names the fingers that lift; touchStart and
+        # touchMove name all that stay.
+        lifted = {i: p for i, p in before.items() if i not in now}
+        if lifted:
+            send("touchEnd", lifted)
+        if any(i not in before for i in now):
+            send("touchStart", now)
+        elif any(before[i] != p for i, p in now.items()):
+            send("touchMove", now)
+        self._fingers = now
 
     def tap(self, x, y, hold=0.05):
         self.touch([(1, x, y)])
@@ -364,11 +372,12 @@ class Page:
         self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": key,
                                              "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
 
-    def screenshot(self, clip=None):
-        """The page (or the clip, in CSS pixels) as an RGB `Picture`."""
+    def screenshot(self, clip=None, scale=1):
+        """The page (or the clip, in CSS pixels, `scale` device pixels to
+        one) as an RGB `Picture`."""
         params = {"format": "png", "optimizeForSpeed": True}
         if clip:
-            params["clip"] = dict(clip, scale=1)
+            params["clip"] = dict(clip, scale=scale)
         data = base64.b64decode(self.call("Page.captureScreenshot", params, timeout=60)["data"])
         return decode_png(data)
 
