@@ -256,8 +256,13 @@
     'WARNING: copying canvas data to memory for compatibility': 1,
   };
 
+  // Indeterminate (moving) until the first bytes arrive, then filling.
   function showProgress() {
     progress.max = state.total || 1;
+    if (!state.loaded) {
+      progress.removeAttribute('value');
+      return;
+    }
     progress.value = Math.min(state.loaded, progress.max);
     loadingLabel.textContent = 'Loading… ' + Math.floor(100 * progress.value / progress.max) + ' %';
   }

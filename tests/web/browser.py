@@ -423,7 +423,12 @@ class SiteServer:
         return self
 
     def __exit__(self, kind, value, tb):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-        self.thread.join(timeout=10)
+        self.stop()
         return False
+
+    def stop(self):
+        """Stops serving: nothing answers at `url` any more. Stopping twice is fine."""
+        if self.thread.is_alive():
+            self.httpd.shutdown()
+            self.thread.join(timeout=10)
+        self.httpd.server_close()

@@ -469,10 +469,8 @@ class OfflineTest(WebTestCase):
         self.player.wait_picture(screens.is_menu, "the menu")
         self.page.wait_for("window.velmorak.offline", "the offline copy", timeout=60)
         self.assertEqual(self.page.evaluate("window.velmorak.offline"), "ready")
-        url = self.server.url
-        self.server.__exit__(None, None, None)
-        self.server = browser.SiteServer(site_dir())  # never started: tearDown's is a no-op then
-        self.page.navigate(url)
+        self.server.stop()
+        self.page.navigate(self.server.url)
         self.page.wait_for("window.velmorak && window.velmorak.frames > 0", "the game's first frame offline",
                            timeout=90)
         self.player.wait_picture(screens.is_menu, "the menu offline")
