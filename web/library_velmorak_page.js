@@ -1,7 +1,7 @@
 // JavaScript side of the browser build, the page's part: the game's clock,
-// which stops while the page is hidden, and the quiet console of a healthy
-// game (Emscripten's SDL and GL emulation announce themselves or stub calls
-// out loud where the game does nothing wrong).
+// which stops while the page is hidden, and what keeps the console of a
+// healthy game quiet (Emscripten's stubs that say they do nothing, canvases
+// read back without saying so beforehand).
 mergeInto(LibraryManager.library, {
   // The game's millisecond tick. A hidden page draws no frames, and the game
   // waits in its buffer swap until the page shows again; the time it was
