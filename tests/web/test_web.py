@@ -293,24 +293,26 @@ class FileUrlTest(WebTestCase):
 
 class HiddenTabTest(WebTestCase):
     def test_a_tab_hidden_in_a_match_stops_the_game_clock(self):
+        counter = (screens.COUNTER["x0"], screens.COUNTER["y0"], screens.COUNTER["x1"], screens.COUNTER["y1"])
         self.open()
         self.player.wait_picture(screens.is_menu, "the menu")
         self.page.key("Enter")
-        before = self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        first = self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        # Hidden just after the counter's first step: its next is a second away.
+        before = self.player.wait_picture(
+            lambda img: screens.counter_box(img) is not None and screens.ink(img, counter) != screens.ink(first, counter),
+            "the counter's next second", timeout=30, interval=0.02)
         self.page.set_hidden(True)
-        ticks = self.page.evaluate("Module.gameTicks()")
         self.page.wait_for("document.hidden", "the hidden page")
+        ticks = self.page.evaluate("Module.gameTicks()")
         time.sleep(6)
         self.assertEqual(self.page.evaluate("Module.gameTicks()"), ticks, "the game's clock ran while hidden")
         self.page.set_hidden(False)
         self.page.wait_for("!document.hidden", "the page shown again")
         after = self.player.canvas("back")
-        # The counter shows the second it showed (the match is younger than
-        # its first second on both pictures), and the time the character
-        # lasted leaves the hidden 6 s out.
-        counter = (screens.COUNTER["x0"], screens.COUNTER["y0"], screens.COUNTER["x1"], screens.COUNTER["y1"])
         self.assertEqual(screens.ink(before, counter), screens.ink(after, counter),
                          "the counter moved while the page was hidden")
+        # The time the character lasted leaves the hidden 6 s out.
         self.page.wait_console("you lasted: ", timeout=60)
         lasted = [t for _, t in self.page.console() if t.startswith("you lasted: ")]
         self.assertLess(float(lasted[0].split()[2]), 6.0, lasted[0])
