@@ -187,6 +187,63 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kToOut, 0, kNoErrors,
                   [](const ScratchDir& d) { EXPECT_EQ(readText(d / "out/images/skin.png"), png(2, 2, 2)); }},
+        // Every other file the importer opens: only inside the model's
+        // folder. The outside bytes are a good buffer, so that reading them
+        // would convert.
+        ModelCase{"BufferUpAndOutIsRefused",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "../secret.bin";
+                      writeText(d / "secret.bin", gltfBuffer(m));
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: 'model/../secret.bin' is outside the model's folder; not read, nothing "
+                   "written"},
+                  nothingWritten},
+        ModelCase{"BufferLinkOutOfTheFolderIsRefused",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "data.bin";
+                      writeText(d / "secret.bin", gltfBuffer(m));
+                      ASSERT_EQ(symlink("../secret.bin", (d / "model/data.bin").c_str()), 0);
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: 'model/data.bin' is outside the model's folder; not read, nothing written"},
+                  nothingWritten},
+        // glTF reads a URI as relative to the model, so an absolute one is
+        // looked for inside the folder, and is not there.
+        ModelCase{"AbsoluteBufferPathIsNotRead",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "/etc/hostname";
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: cannot read the model: GLTF: could not open referenced file \"/etc/hostname\""},
+                  nothingWritten},
+        ModelCase{"BufferInsideTheFolderIsRead",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bones = 2;
+                      m.bufferUri = "parts/data.bin";
+                      ASSERT_EQ(mkdir((d / "model/parts").c_str(), 0755), 0);
+                      writeText(d / "model/parts/data.bin", gltfBuffer(m));
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 0, kNoErrors,
+                  [](const ScratchDir& d) { EXPECT_TRUE(fileExists(d / "out/M_Idle.rva")); }},
+        ModelCase{"ObjMaterialLibraryOutOfTheFolderIsRefused",
+                  [](const ScratchDir& d) {
+                      writeText(d / "paint.mtl", "newmtl Paint\nKd 0.2 0.4 0.6\n");
+                      writeText(d / "model/m.obj",
+                                "mtllib ../paint.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Paint\nf 1 2 3\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 1,
+                  {"rvconvert: model/m.obj: 'model/../paint.mtl' is outside the model's folder; not read, nothing "
+                   "written"},
+                  nothingWritten},
         // Images that do not decode.
         ModelCase{"BrokenDataUri",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("data:image/png;base64,AAAA")); },

@@ -27,7 +27,7 @@ struct Builder {
     }
 };
 
-std::string document(const GltfModel& m, bool binary) {
+std::string document(const GltfModel& m, bool binary, std::string* bufferBytes = nullptr) {
     Builder b;
     const unsigned triangles = m.bones ? m.bones : 1;
     std::vector<float> positions;
@@ -71,9 +71,11 @@ std::string document(const GltfModel& m, bool binary) {
         nodes = "  {\"mesh\": 0}";
         sceneNodes = "0";
     }
+    if (bufferBytes) *bufferBytes = b.bin;
+    const std::string uri = m.bufferUri.empty() ? "data:application/octet-stream;base64," + base64(b.bin) : m.bufferUri;
     const std::string buffer = binary ? "{\"byteLength\": " + std::to_string(b.bin.size()) + "}"
-                                      : "{\"byteLength\": " + std::to_string(b.bin.size()) +
-                                            ", \"uri\": \"data:application/octet-stream;base64," + base64(b.bin) + "\"}";
+                                      : "{\"byteLength\": " + std::to_string(b.bin.size()) + ", \"uri\": \"" + uri +
+                                            "\"}";
     std::string out = "{\n \"asset\": {\"version\": \"2.0\"},\n \"scene\": 0,\n \"scenes\": [{\"nodes\": [" + sceneNodes +
                       "]}],\n \"nodes\": [\n" + nodes + "\n ],\n \"meshes\": [{\"primitives\": [{\"attributes\": {" +
                       attributes + "}" + (m.material.empty() ? "" : ", \"material\": 0") + "}]}]";
@@ -116,6 +118,12 @@ std::string base64(const std::string& bytes) {
 
 std::string gltfText(const GltfModel& model) { return document(model, false); }
 std::string glbBytes(const GltfModel& model) { return document(model, true); }
+
+std::string gltfBuffer(const GltfModel& model) {
+    std::string bytes;
+    document(model, false, &bytes);
+    return bytes;
+}
 
 std::string gltfMaterial(float r, float g, float b, bool textured) {
     return "{\"name\": \"Paint\", \"pbrMetallicRoughness\": {\"baseColorFactor\": [" + std::to_string(r) + ", " +

@@ -13,11 +13,14 @@ struct GltfModel {
     float weight = 1.0f;               // every vertex's one weight
     std::string material;              // a material's JSON object; "" for none
     std::string images;                // the "images" array's JSON; "" for none (texture 0 uses image 0)
+    std::string bufferUri;             // the .gltf's buffer in a file of this URI; "": in a data URI
 };
 
 // The file as .gltf text, its buffer in a data URI, spread over lines (one
 // top-level member, node, accessor or buffer view each).
 std::string gltfText(const GltfModel& model);
+// The bytes of the model's buffer (for a file named by bufferUri).
+std::string gltfBuffer(const GltfModel& model);
 // The file as .glb bytes: JSON chunk and binary chunk.
 std::string glbBytes(const GltfModel& model);
 
