@@ -326,7 +326,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", text);
                   },
                   kToOut, 1,
-                  {"rvconvert: model/m.gltf: JSON syntax error, line 3: expected a member name in quotes, found ','"},
+                  {"rvconvert: model/m.gltf: JSON syntax error, line 3, column 13: while parsing object key - unexpected ','; "
+                   "expected string literal"},
                   nothingWritten},
         ModelCase{"NaNInTheJson",
                   [](const ScratchDir& d) {
@@ -335,8 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", gltfText(m));
                   },
                   kToOut, 1,
-                  {"rvconvert: model/m.gltf: JSON syntax error, line 10: 'NaN' is not a JSON number (JSON has no "
-                   "NaN or Infinity)"},
+                  {"rvconvert: model/m.gltf: JSON syntax error, line 10, column 48: while parsing value - invalid "
+                   "literal; last read: '\"baseColorFactor\": [N'"},
                   nothingWritten},
         ModelCase{"GlbTotalLengthWrong",
                   [](const ScratchDir& d) {

@@ -2,6 +2,7 @@
 // image decodes before it is written, and a JSON error is named with its line.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csetjmp>
 #include <cstdio>
@@ -15,7 +16,6 @@
 #include "tools/rvconvert/GltfCheck.h"
 #include "tools/rvconvert/ImageFinder.h"
 #include "tools/rvconvert/ImageCodec.h"
-#include "tools/rvconvert/JsonValue.h"
 #include "tools/rvconvert/TextureExporter.h"
 #include "tests/tools/rvconvert/ToolRun.h"
 
@@ -139,73 +139,121 @@ struct JsonCase {
     const char* error;  // "" when it reads
 };
 
-class JsonSyntax : public testing::TestWithParam<JsonCase> {};
+class GltfJsonSyntax : public testing::TestWithParam<JsonCase> {};
 
-TEST_P(JsonSyntax, ErrorsNameTheirLine) {
-    rvconvert::JsonValue value;
+TEST_P(GltfJsonSyntax, ErrorsNameTheirLineAndColumn) {
     std::string error;
-    const bool ok = rvconvert::JsonValue::parse(GetParam().text, value, error);
+    std::vector<std::uint8_t> fixed;
+    const bool ok = rvconvert::GltfCheck::check(bytesOf(GetParam().text), error, fixed);
     EXPECT_EQ(error, GetParam().error);
     EXPECT_EQ(ok, std::string(GetParam().error).empty());
-    if (ok) {  // written back, it reads the same
-        rvconvert::JsonValue again;
-        ASSERT_TRUE(rvconvert::JsonValue::parse(value.write(), again, error)) << error;
-        EXPECT_EQ(again.write(), value.write());
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, JsonSyntax,
+    Table, GltfJsonSyntax,
     testing::Values(
         JsonCase{"Good", "{\"a\": [1, -2.5e3, true, false, null, \"x\\\"y\\u00e9\"], \"b\": {}}", ""},
-        JsonCase{"TrailingComma", "{\n\"a\": [1,\n2,\n]\n}", "line 4: a comma before ']'"},
-        JsonCase{"MissingComma", "{\"a\": 1\n \"b\": 2}", "line 2: expected ',' or '}' in an object, found '\"b'"},
-        JsonCase{"NaN", "[\n1,\nNaN]", "line 3: 'NaN' is not a JSON number (JSON has no NaN or Infinity)"},
-        JsonCase{"MinusInfinity", "[-Infinity]", "line 1: '-Infinity' is not a JSON number (JSON has no NaN or Infinity)"},
-        JsonCase{"UnquotedName", "{\n\n  asset: 1}", "line 3: expected a member name in quotes, found 'asset'"},
-        JsonCase{"OpenString", "{\"a\": \"b}", "line 1: a string is not closed before the end of the file"},
-        JsonCase{"Cut", "{\"a\": [1, 2", "line 1: expected ',' or ']' in an array, found the end of the file"},
-        JsonCase{"Comment", "{} // done", "line 1: text after the end of the document"},
-        JsonCase{"LeadingZero", "[01]", "line 1: expected ',' or ']' in an array, found '1'"},
-        JsonCase{"BadEscape", "[\"\\x\"]", "line 1: '\\x' is not a JSON escape"},
-        JsonCase{"Empty", "", "line 1: the file ends where a value should be"}),
+        JsonCase{"ByteOrderMark", "\xEF\xBB\xBF{\"asset\": {}}", ""},
+        JsonCase{"TrailingComma", "{\n\"a\": [1,\n2,\n]\n}",
+                 "JSON syntax error, line 4, column 1: "
+                 "while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+        JsonCase{"MissingComma", "{\"a\": 1\n \"b\": 2}",
+                 "JSON syntax error, line 2, column 4: "
+                 "while parsing object - unexpected string literal; expected '}'"},
+        JsonCase{"NaN", "[\n1,\nNaN]",
+                 "JSON syntax error, line 3, column 1: "
+                 "while parsing value - invalid literal; last read: '1,<U+000A>N'"},
+        JsonCase{"MinusInfinity", "[-Infinity]",
+                 "JSON syntax error, line 1, column 3: "
+                 "while parsing value - invalid number; expected digit after '-'; last read: '-I'"},
+        JsonCase{"TooLargeForADouble", "[1e400]", "JSON syntax error: number overflow parsing '1e400'"},
+        JsonCase{"UnquotedName", "{\n\n  asset: 1}",
+                 "JSON syntax error, line 3, column 3: "
+                 "while parsing object key - invalid literal; last read: '{<U+000A><U+000A>  a'; expected string literal"},
+        JsonCase{"OpenString", "{\"a\": \"b}",
+                 "JSON syntax error, line 1, column 10: "
+                 "while parsing value - invalid string: missing closing quote; last read: '\"b}'"},
+        JsonCase{"Cut", "{\"a\": [1, 2",
+                 "JSON syntax error, line 1, column 12: "
+                 "while parsing array - unexpected end of input; expected ']'"},
+        JsonCase{"Comment", "{} // done",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid literal; last read: '{} /'; expected end of input"},
+        JsonCase{"LeadingZero", "[01]",
+                 "JSON syntax error, line 1, column 3: "
+                 "while parsing array - unexpected number literal; expected ']'"},
+        JsonCase{"BadEscape", "[\"\\x\"]",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid string: forbidden character after backslash; last read: '\"\\x'"},
+        JsonCase{"NotUtf8", "[\"\xC3\x28\"]",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3('"},
+        JsonCase{"Empty", "", "JSON syntax error, line 1, column 1: while parsing value - unexpected end of input; expected '[', '{', or a literal"}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
 
-TEST(JsonSyntax, DeepNestingIsAnErrorNotACrash) {
+TEST(GltfJsonSyntax, DeepNestingIsAnErrorNotACrash) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    rvconvert::JsonValue value;
     std::string error;
-    EXPECT_FALSE(rvconvert::JsonValue::parse(deep, value, error));
-    EXPECT_EQ(error, "line 1: nested more than 512 levels deep");
+    std::vector<std::uint8_t> fixed;
+    EXPECT_FALSE(rvconvert::GltfCheck::check(bytesOf(deep), error, fixed));
+    EXPECT_EQ(error, "JSON syntax error: nested more than 512 levels deep");
+}
+
+// The fixed copy, read back as the importer will read it.
+nlohmann::ordered_json fixedDocument(const std::string& text) {
+    std::string error;
+    std::vector<std::uint8_t> fixed;
+    EXPECT_TRUE(rvconvert::GltfCheck::check(bytesOf(text), error, fixed)) << error;
+    return nlohmann::ordered_json::parse(fixed.begin(), fixed.end());
 }
 
 TEST(GltfCheck, SkinsWithoutBindMatricesGetIdentityOnesAndOthersAreLeftAlone) {
-    const std::string text = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0,1]},{"joints":[1],"inverseBindMatrices":0}],
+    const nlohmann::ordered_json doc = fixedDocument(
+        R"({"asset":{"version":"2.0"},"skins":[{"joints":[0,1]},{"joints":[1],"inverseBindMatrices":0}],
         "accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"MAT4"}],
-        "bufferViews":[{"buffer":0,"byteLength":64}],"buffers":[{"byteLength":64,"uri":"b.bin"}]})";
-    std::string error;
-    std::vector<std::uint8_t> fixed;
-    ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(text), error, fixed)) << error;
-    rvconvert::JsonValue doc;
-    ASSERT_TRUE(rvconvert::JsonValue::parse(std::string(fixed.begin(), fixed.end()), doc, error)) << error;
-    const auto& skins = doc.member("skins")->items();
-    EXPECT_EQ(skins[0].member("inverseBindMatrices")->text(), "1");
-    EXPECT_EQ(skins[1].member("inverseBindMatrices")->text(), "0");
-    const rvconvert::JsonValue& accessor = doc.member("accessors")->items().at(1);
-    EXPECT_EQ(accessor.member("count")->text(), "2");
-    EXPECT_EQ(accessor.member("type")->text(), "MAT4");
-    const rvconvert::JsonValue& view = doc.member("bufferViews")->items().at(accessor.member("bufferView")->text() == "1" ? 1 : 0);
-    EXPECT_EQ(view.member("buffer")->text(), "1");
-    EXPECT_EQ(view.member("byteLength")->text(), "128");
+        "bufferViews":[{"buffer":0,"byteLength":64}],"buffers":[{"byteLength":64,"uri":"b.bin"}]})");
+    EXPECT_EQ(doc["skins"][0]["inverseBindMatrices"], 1);
+    EXPECT_EQ(doc["skins"][1]["inverseBindMatrices"], 0);
+    const nlohmann::ordered_json& accessor = doc["accessors"].at(1);
+    EXPECT_EQ(accessor["count"], 2);
+    EXPECT_EQ(accessor["type"], "MAT4");
+    const nlohmann::ordered_json& view = doc["bufferViews"].at(accessor["bufferView"].get<std::size_t>());
+    EXPECT_EQ(view["buffer"], 1);
+    EXPECT_EQ(view["byteLength"], 128);
     // Two identity matrices: 1 0 0 0 / 0 1 0 0 / ... as little-endian floats.
-    const std::string uri = doc.member("buffers")->items().at(1).member("uri")->text();
+    const std::string uri = doc["buffers"].at(1)["uri"];
     EXPECT_EQ(uri.substr(0, 37), "data:application/octet-stream;base64,");
     EXPECT_EQ(uri.substr(37, 24), "AACAPwAAAAAAAAAAAAAAAAAA");
+    // Members keep their order.
+    EXPECT_EQ(doc.begin().key(), "asset");
 
     // A file that needs nothing is imported as it is.
     const std::string plain = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0],"inverseBindMatrices":0}]})";
+    std::string error;
+    std::vector<std::uint8_t> fixed;
     ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(plain), error, fixed)) << error;
     EXPECT_TRUE(fixed.empty());
+}
+
+// Skins added before the arrays they need exist, and several skins at
+// once: each gets its own accessor, whatever the arrays held before.
+TEST(GltfCheck, EverySkinGetsItsOwnMatricesWhenTheArraysAreMissing) {
+    const nlohmann::ordered_json one = fixedDocument(R"({"skins":[{"joints":[0]}]})");
+    EXPECT_EQ(one["skins"][0]["inverseBindMatrices"], 0);
+    EXPECT_EQ(one["accessors"].size(), 1u);
+    EXPECT_EQ(one["accessors"][0]["bufferView"], 0);
+    EXPECT_EQ(one["bufferViews"][0]["buffer"], 0);
+
+    const nlohmann::ordered_json three =
+        fixedDocument(R"({"skins":[{"joints":[0]},{"joints":[0,1,2]},{"joints":[1,2]}],"accessors":7})");
+    ASSERT_EQ(three["accessors"].size(), 3u);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::size_t accessor = three["skins"][s]["inverseBindMatrices"];
+        EXPECT_EQ(accessor, s);
+        EXPECT_EQ(three["accessors"][accessor]["count"], three["skins"][s]["joints"].size());
+        const std::size_t view = three["accessors"][accessor]["bufferView"];
+        EXPECT_EQ(three["bufferViews"][view]["byteLength"], 64 * three["skins"][s]["joints"].size());
+    }
 }
 
 }  // namespace
