@@ -91,7 +91,14 @@ void ImageFinder::indexFolder() {
     }
 }
 
-std::string ImageFinder::find(const std::string& named) {
+std::string ImageFinder::find(const std::string& named, bool* outside) {
+    bool out = false;
+    const std::string found = lookUp(named, out);
+    if (outside) *outside = found.empty() && out;
+    return found;
+}
+
+std::string ImageFinder::lookUp(const std::string& named, bool& outside) {
     if (_root.empty() || named.empty()) return "";
     std::string path = named;
     if (path.compare(0, 7, "file://") == 0) path = path.substr(7);
@@ -102,9 +109,15 @@ std::string ImageFinder::find(const std::string& named) {
         if (written.empty()) continue;
         const fs::path candidate = written[0] == '/' ? fs::path(written) : fs::path(_root) / written;
         const std::string normal = candidate.lexically_normal().string();
-        if (!inside(normal)) continue;  // a path out of the folder is not followed, even to come back
+        if (!inside(normal)) {  // a path out of the folder is not followed
+            outside = true;
+            continue;
+        }
         const std::string found = regularInside(normal);
         if (!found.empty()) return found;
+        std::error_code error;
+        const fs::path real = fs::canonical(normal, error);
+        if (!error && !inside(real.string())) outside = true;  // a link out
     }
 
     if (!_indexed) indexFolder();
@@ -120,6 +133,7 @@ std::string ImageFinder::find(const std::string& named) {
                 const std::string chosen = best(candidates, key);
                 const std::string found = regularInside(chosen);
                 if (!found.empty()) return found;
+                outside = true;  // a file of that name, but a link out
                 for (auto it = candidates.begin(); it != candidates.end(); ++it)
                     if (it->second == chosen) {
                         candidates.erase(it);

@@ -54,14 +54,17 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
         }
         std::string reason;
         if (!ImageCodec::check(bytes, texture.name, reason)) {
-            problem = what + " (" + texture.name + ") does not decode: " + reason + fallback;
+            problem = what + " (" + texture.name + ") " + reason + fallback;
             return false;
         }
         return true;
     }
-    const std::string found = finder.find(texture.path);
+    bool outside = false;
+    const std::string found = finder.find(texture.path, &outside);
     if (found.empty()) {
-        problem = "image '" + texture.path + "' is not in the model's folder or below it" + fallback;
+        problem = "image '" + texture.path + "' " +
+                  (outside ? "is not in the model's folder or below it" : "is not found in the model's folder") +
+                  fallback;
         return false;
     }
     if (!readFile(found, bytes)) {
@@ -70,7 +73,7 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
     }
     std::string reason;
     if (!ImageCodec::check(bytes, texture.name, reason)) {
-        problem = "image '" + texture.path + "' does not decode: " + reason + fallback;
+        problem = "image '" + texture.path + "' " + reason + fallback;
         return false;
     }
     return true;

@@ -248,8 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"BrokenDataUri",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("data:image/png;base64,AAAA")); },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: not a PNG, JPEG, "
-                   "TGA or BMP image; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: Unsupported "
+                   "image format; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"CorruptEmbeddedPng",
                   [](const ScratchDir& d) {
@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("data:image/png;base64," + base64(bad)));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: PNG: IDAT: "
-                   "incorrect data check; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: Error reading "
+                   "the PNG file; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"ImageFileThatIsNotAnImage",
                   [](const ScratchDir& d) {
@@ -267,8 +267,27 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("skin.png"));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: not a PNG, JPEG, TGA or BMP "
-                   "image; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: Unsupported image format; "
+                   "its surface is drawn in its colour"},
+                  drawnInBlue},
+        ModelCase{"MissingImageIsNotFound",
+                  [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("textures/x.png")); },
+                  kToOut, 0,
+                  {"rvconvert: warning: model/m.gltf: image 'textures/x.png' is not found in the model's folder; its "
+                   "surface is drawn in its colour"},
+                  drawnInBlue},
+        // A small file whose header claims a picture far larger than the
+        // game loads: refused by the header, and the conversion goes on.
+        ModelCase{"ImageTooLargeForTheGameGetsItsColour",
+                  [](const ScratchDir& d) {
+                      std::string big = png(7, 7, 7);
+                      for (int k = 0; k < 8; ++k) big[16 + k] = "\0\0\x4e\x20\0\0\x4e\x20"[k];  // 20000 x 20000
+                      writeText(d / "model/skin.png", big);
+                      writeText(d / "model/m.gltf", texturedModel("skin.png"));
+                  },
+                  kToOut, 0,
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' is 20000 x 20000 pixels, more than the 8192 a "
+                   "side that the game loads; its surface is drawn in its colour"},
                   drawnInBlue},
         // Files in the way.
         ModelCase{"FileAlreadyThereStopsTheRun",

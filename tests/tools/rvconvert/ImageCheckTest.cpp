@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 
+#include <SDL_image.h>
 #include <jpeglib.h>
 
 #include <sys/stat.h>
@@ -76,51 +77,99 @@ Bytes rleTga(unsigned char packet) {
     return b;
 }
 
+// A copy with the size its header gives changed: width and height at the
+// given byte offsets, of 2 or 4 bytes, big- or little-endian.
+Bytes resized(Bytes b, std::size_t at, unsigned bytes, bool bigEndian, std::uint32_t width, std::uint32_t height) {
+    for (auto [offset, value] : {std::pair<std::size_t, std::uint32_t>{at, width}, {at + bytes, height}})
+        for (unsigned k = 0; k < bytes; ++k)
+            b.at(offset + k) = static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - k : k)));
+    return b;
+}
+
+// Where a JPEG's start-of-frame segment gives its height (then its width).
+std::size_t jpegSizeAt(const Bytes& b) {
+    for (std::size_t at = 2; at + 4 < b.size(); at += 2 + ((b[at + 2] << 8) | b[at + 3]))
+        if (b[at + 1] == 0xC0) return at + 5;
+    return 0;
+}
+
+// Whether the game's texture manager would load the bytes as a file of
+// this name: the very call it makes.
+bool gameLoads(const Bytes& bytes, const std::string& name) {
+    ScratchDir dir;
+    writeText(dir / name, std::string(bytes.begin(), bytes.end()));
+    SDL_Surface* image = IMG_Load((dir / name).c_str());
+    if (image) SDL_FreeSurface(image);
+    return image != nullptr;
+}
+
 struct ImageCase {
     const char* name;
     std::function<Bytes()> bytes;
     const char* fileName;
-    bool decodes;
-    const char* reason;  // the start of the reason when it does not
+    bool usable;
+    const char* reason;  // the start of the reason when it is not; "" to leave it to SDL_image
 };
 
 class ImageCodecCheck : public testing::TestWithParam<ImageCase> {};
 
-TEST_P(ImageCodecCheck, DecodesTheWholeImageOrSaysWhy) {
+// The check's verdict is the game's own: an image passes exactly when the
+// texture manager's IMG_Load reads it, except one too large to load, which
+// is refused by its header before anything is decoded.
+TEST_P(ImageCodecCheck, AgreesWithTheGamesLoader) {
     const ImageCase& c = GetParam();
+    const Bytes bytes = c.bytes();
     std::string reason;
     unsigned width = 0, height = 0;
-    EXPECT_EQ(rvconvert::ImageCodec::check(c.bytes(), c.fileName, reason, &width, &height), c.decodes) << reason;
-    if (c.decodes) {
+    const bool usable = rvconvert::ImageCodec::check(bytes, c.fileName, reason, &width, &height);
+    EXPECT_EQ(usable, c.usable) << reason;
+    const bool tooLarge = reason.find("a side that the game loads") != std::string::npos;
+    if (!tooLarge && !bytes.empty()) {
+        EXPECT_EQ(usable, gameLoads(bytes, c.fileName));
+    }
+    if (usable) {
         EXPECT_GT(width, 0u);
         EXPECT_GT(height, 0u);
     } else {
+        EXPECT_FALSE(reason.empty());
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     }
 }
+
+const char* const kTooLarge = "is 20000 x 20000 pixels, more than the 8192 a side that the game loads";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ImageCodecCheck,
     testing::Values(
         ImageCase{"Png", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.png", true, ""},
         ImageCase{"PngNamedJpg", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.jpg", true, ""},
-        ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, "PNG: "},
+        ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, ""},
         ImageCase{"PngDamagedHeader", [] { return flipped(rvconvert::ImageCodec::solidPng(1, 2, 3), 20); }, "a.png",
-                  false, "PNG: "},
+                  false, ""},
+        ImageCase{"PngTooLarge",
+                  [] { return resized(rvconvert::ImageCodec::solidPng(1, 2, 3), 16, 4, true, 20000, 20000); }, "a.png",
+                  false, kTooLarge},
+        ImageCase{"PngAtTheLimit", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3, 8192, 1); }, "a.png", true, ""},
         ImageCase{"Jpeg", [] { return jpeg(16, 8); }, "a.jpg", true, ""},
-        ImageCase{"JpegCut", [] { return cut(jpeg(64, 64), 300); }, "a.jpg", false, "JPEG: "},
-        ImageCase{"JpegSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, "a.jpg", false, "JPEG: "},
+        ImageCase{"JpegCut", [] { return cut(jpeg(64, 64), 300); }, "a.jpg", false, ""},
+        ImageCase{"JpegSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, "a.jpg", false, ""},
+        ImageCase{"JpegTooLarge",
+                  [] {
+                      const Bytes b = jpeg(16, 8);
+                      return resized(b, jpegSizeAt(b), 2, true, 20000, 20000);
+                  },
+                  "a.jpg", false, kTooLarge},
         ImageCase{"Tga", [] { return tga(); }, "a.tga", true, ""},
-        ImageCase{"TgaByItsNameOnly", [] { return tga(); }, "a.png", false, "not a PNG, JPEG, TGA or BMP image"},
-        ImageCase{"TgaCut", [] { return cut(tga(), 20); }, "a.TGA", false, "TGA: the file ends"},
+        ImageCase{"TgaByItsNameOnly", [] { return tga(); }, "a.png", false, ""},
+        ImageCase{"TgaUpperCaseName", [] { return tga(); }, "a.TGA", true, ""},
         ImageCase{"TgaRunLength", [] { return rleTga(0x80 | 3); }, "a.tga", true, ""},
-        ImageCase{"TgaRunPastTheEnd", [] { return rleTga(0x80 | 9); }, "a.tga", false, "TGA: a run goes past"},
-        ImageCase{"TgaUnknownType", [] { Bytes b = tga(); b[2] = 7; return b; }, "a.tga", false, "TGA: image type 7"},
+        ImageCase{"TgaUnknownType", [] { Bytes b = tga(); b[2] = 7; return b; }, "a.tga", false, ""},
+        ImageCase{"TgaTooLarge", [] { return resized(tga(), 12, 2, false, 20000, 20000); }, "a.tga", false, kTooLarge},
         ImageCase{"Bmp", [] { return bmp(); }, "a.bmp", true, ""},
-        ImageCase{"BmpCut", [] { return cut(bmp(), 60); }, "a.bmp", false, "BMP: the file ends"},
-        ImageCase{"BmpCompressed", [] { Bytes b = bmp(); b[30] = 1; return b; }, "a.bmp", false, "BMP: compressed"},
-        ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "the image is empty"},
-        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "not a PNG, JPEG, TGA or BMP"}),
+        ImageCase{"BmpCut", [] { return cut(bmp(), 20); }, "a.bmp", false, ""},
+        ImageCase{"BmpTooLarge", [] { return resized(bmp(), 18, 4, false, 20000, 20000); }, "a.bmp", false, kTooLarge},
+        ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "is empty"},
+        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "does not decode: Unsupported image format"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageCodec, TheColourImageHoldsItsColour) {
