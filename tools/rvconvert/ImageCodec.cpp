@@ -1,5 +1,6 @@
 #include "tools/rvconvert/ImageCodec.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <csetjmp>
@@ -35,23 +36,74 @@ bool isTga(const std::string& name) {
     return ext == "tga";
 }
 
-// The size an image's header gives, for the formats whose header says it
-// plainly; false when it cannot be told without decoding.
+// PNM's header: "P1".."P6", then width and height in decimal, with white
+// space and "#" comments between.
+bool pnmSize(const std::vector<std::uint8_t>& b, std::uint32_t& width, std::uint32_t& height) {
+    std::size_t at = 2;
+    std::uint32_t* fields[2] = {&width, &height};
+    for (std::uint32_t* field : fields) {
+        for (;;) {
+            while (at < b.size() && std::isspace(b[at])) ++at;
+            if (at < b.size() && b[at] == '#')
+                while (at < b.size() && b[at] != '\n') ++at;
+            else
+                break;
+        }
+        std::uint64_t value = 0;
+        const std::size_t start = at;
+        while (at < b.size() && std::isdigit(b[at]) && at - start < 10) value = value * 10 + (b[at++] - '0');
+        if (at == start) return false;
+        *field = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
+    }
+    return true;
+}
+
+// GIF: the size of the first image, which SDL_image makes its surface of
+// (not the logical screen's), after the colour table and any extensions.
+bool gifSize(const std::vector<std::uint8_t>& b, std::uint32_t& width, std::uint32_t& height) {
+    std::size_t at = 13;
+    if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
+    while (at < b.size()) {
+        if (b[at] == 0x2C) {
+            if (at + 9 > b.size()) return false;
+            width = le16(b, at + 5), height = le16(b, at + 7);
+            return true;
+        }
+        if (b[at] != 0x21 || at + 2 > b.size()) return false;
+        at += 2;  // an extension: its label, then sub-blocks up to an empty one
+        while (at < b.size() && b[at] != 0) at += 1 + b[at];
+        ++at;
+    }
+    return false;
+}
+
+// The size an image's header gives, as SDL_image will read the image: TGA
+// first when the name says so (SDL_image then takes it as TGA whatever the
+// bytes), then by signature. False for any other format, or a header cut
+// short: those are not passed on, since their size is told only by
+// decoding them, which a small file can make take gigabytes.
 bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std::uint32_t& width,
                 std::uint32_t& height) {
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (isTga(name)) {
+        if (b.size() < 18) return false;
+        width = le16(b, 12), height = le16(b, 14);
+        return true;
+    }
     if (b.size() >= 24 && std::memcmp(b.data(), pngSignature, 8) == 0 && std::memcmp(&b[12], "IHDR", 4) == 0) {
         width = be32(b, 16), height = be32(b, 20);
         return true;
     }
-    if (b.size() >= 10 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0)) {
-        width = le16(b, 6), height = le16(b, 8);
-        return true;
-    }
+    if (b.size() >= 13 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
+        return gifSize(b, width, height);
     if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
-        const std::int32_t w = static_cast<std::int32_t>(le32(b, 18)), h = static_cast<std::int32_t>(le32(b, 22));
-        width = static_cast<std::uint32_t>(w < 0 ? -static_cast<std::int64_t>(w) : w);
-        height = static_cast<std::uint32_t>(h < 0 ? -static_cast<std::int64_t>(h) : h);
+        if (le32(b, 14) == 12) {  // the old OS/2 header: 16-bit sizes
+            width = le16(b, 18), height = le16(b, 20);
+            return true;
+        }
+        const std::int64_t w = static_cast<std::int32_t>(le32(b, 18)), h = static_cast<std::int32_t>(le32(b, 22));
+        width = static_cast<std::uint32_t>(w < 0 ? -w : w);
+        height = static_cast<std::uint32_t>(h < 0 ? -h : h);
         return true;
     }
     if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
@@ -75,10 +127,13 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
         }
         return false;
     }
-    if (b.size() >= 18 && isTga(name)) {
-        width = le16(b, 12), height = le16(b, 14);
+    if (b.size() >= 12 && b[0] == 0x0A) {  // PCX: the corners of the picture
+        const int w = static_cast<std::int16_t>(le16(b, 8)) - static_cast<std::int16_t>(le16(b, 4)) + 1;
+        const int h = static_cast<std::int16_t>(le16(b, 10)) - static_cast<std::int16_t>(le16(b, 6)) + 1;
+        width = static_cast<std::uint32_t>(std::max(w, 0)), height = static_cast<std::uint32_t>(std::max(h, 0));
         return true;
     }
+    if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2])) return pnmSize(b, width, height);
     return false;
 }
 
@@ -100,7 +155,11 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
         return false;
     }
     std::uint32_t width = 0, height = 0;
-    if (headerSize(bytes, name, width, height) && (width > kMaxSide || height > kMaxSide)) {
+    if (!headerSize(bytes, name, width, height)) {
+        reason = "does not decode: not a PNG, JPEG, TGA, BMP, GIF, PCX or PNM image";
+        return false;
+    }
+    if (width > kMaxSide || height > kMaxSide) {
         reason = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                  std::to_string(kMaxSide) + " a side that the game loads";
         return false;

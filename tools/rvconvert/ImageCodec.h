@@ -7,8 +7,9 @@
 //
 // The format is told by the bytes, or else by the name's extension (TGA has
 // no signature), as IMG_Load does for a file. An image larger than the game
-// loads is refused by the size in its header (PNG, JPEG, GIF, BMP, TGA)
-// before anything is decoded: a small file can claim a huge picture.
+// loads is refused by the size in its header before anything is decoded: a
+// small file can claim a huge picture. So only the formats whose header
+// gives the size are passed on: PNG, JPEG, TGA, BMP, GIF, PCX and PNM.
 
 #include <cstdint>
 #include <string>

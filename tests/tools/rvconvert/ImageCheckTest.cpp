@@ -168,8 +168,20 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"Bmp", [] { return bmp(); }, "a.bmp", true, ""},
         ImageCase{"BmpCut", [] { return cut(bmp(), 20); }, "a.bmp", false, ""},
         ImageCase{"BmpTooLarge", [] { return resized(bmp(), 18, 4, false, 20000, 20000); }, "a.bmp", false, kTooLarge},
+        ImageCase{"Pnm", [] { return bytesOf("P6\n# made by hand\n2 1\n255\nabcdef"); }, "a.ppm", true, ""},
+        ImageCase{"PnmTooLarge", [] { return bytesOf("P6 20000 20000 255\nabc"); }, "a.ppm", false, kTooLarge},
+        ImageCase{"GifImageLargerThanItsScreen",
+                  [] {
+                      // A 1 x 1 screen whose one image claims 20000 x 20000.
+                      Bytes b = bytesOf("GIF89a");
+                      for (int v : {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0, 2, 0}) b.push_back(v);
+                      return b;
+                  },
+                  "a.gif", false, kTooLarge},
+        ImageCase{"IconsAreNotPassedOn", [] { return Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0}; }, "a.ico",
+                  false, "does not decode: not a PNG"},
         ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "is empty"},
-        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "does not decode: Unsupported image format"}),
+        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "does not decode: not a PNG, JPEG, TGA, BMP, GIF"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageCodec, TheColourImageHoldsItsColour) {
