@@ -1,6 +1,5 @@
 #include "tools/rvconvert/ImageCodec.h"
 
-#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <csetjmp>
@@ -36,47 +35,6 @@ bool isTga(const std::string& name) {
     return ext == "tga";
 }
 
-// PNM's header: "P1".."P6", then width and height in decimal, with white
-// space and "#" comments between.
-bool pnmSize(const std::vector<std::uint8_t>& b, std::uint32_t& width, std::uint32_t& height) {
-    std::size_t at = 2;
-    std::uint32_t* fields[2] = {&width, &height};
-    for (std::uint32_t* field : fields) {
-        for (;;) {
-            while (at < b.size() && std::isspace(b[at])) ++at;
-            if (at < b.size() && b[at] == '#')
-                while (at < b.size() && b[at] != '\n') ++at;
-            else
-                break;
-        }
-        std::uint64_t value = 0;
-        const std::size_t start = at;
-        while (at < b.size() && std::isdigit(b[at]) && at - start < 10) value = value * 10 + (b[at++] - '0');
-        if (at == start) return false;
-        *field = value > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(value);
-    }
-    return true;
-}
-
-// GIF: the size of the first image, which SDL_image makes its surface of
-// (not the logical screen's), after the colour table and any extensions.
-bool gifSize(const std::vector<std::uint8_t>& b, std::uint32_t& width, std::uint32_t& height) {
-    std::size_t at = 13;
-    if (b[10] & 0x80) at += 3u << ((b[10] & 7) + 1);
-    while (at < b.size()) {
-        if (b[at] == 0x2C) {
-            if (at + 9 > b.size()) return false;
-            width = le16(b, at + 5), height = le16(b, at + 7);
-            return true;
-        }
-        if (b[at] != 0x21 || at + 2 > b.size()) return false;
-        at += 2;  // an extension: its label, then sub-blocks up to an empty one
-        while (at < b.size() && b[at] != 0) at += 1 + b[at];
-        ++at;
-    }
-    return false;
-}
-
 // The size an image's header gives, as SDL_image will read the image: TGA
 // first when the name says so (SDL_image then takes it as TGA whatever the
 // bytes), then by signature. False for any other format, or a header cut
@@ -94,8 +52,6 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
         width = be32(b, 16), height = be32(b, 20);
         return true;
     }
-    if (b.size() >= 13 && (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0))
-        return gifSize(b, width, height);
     if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
         if (le32(b, 14) == 12) {  // the old OS/2 header: 16-bit sizes
             width = le16(b, 18), height = le16(b, 20);
@@ -127,13 +83,6 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
         }
         return false;
     }
-    if (b.size() >= 12 && b[0] == 0x0A) {  // PCX: the corners of the picture
-        const int w = static_cast<std::int16_t>(le16(b, 8)) - static_cast<std::int16_t>(le16(b, 4)) + 1;
-        const int h = static_cast<std::int16_t>(le16(b, 10)) - static_cast<std::int16_t>(le16(b, 6)) + 1;
-        width = static_cast<std::uint32_t>(std::max(w, 0)), height = static_cast<std::uint32_t>(std::max(h, 0));
-        return true;
-    }
-    if (b.size() >= 3 && b[0] == 'P' && b[1] >= '1' && b[1] <= '6' && std::isspace(b[2])) return pnmSize(b, width, height);
     return false;
 }
 
@@ -145,7 +94,7 @@ void appendBytes(png_structp png, png_bytep data, png_size_t size) {
 }  // namespace
 
 bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string& name, std::string& reason,
-                       unsigned* widthOut, unsigned* heightOut) {
+                       unsigned* widthOut, unsigned* heightOut, std::uint32_t maxSide) {
     if (bytes.empty()) {
         reason = "is empty";
         return false;
@@ -156,12 +105,16 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
     }
     std::uint32_t width = 0, height = 0;
     if (!headerSize(bytes, name, width, height)) {
-        reason = "does not decode: not a PNG, JPEG, TGA, BMP, GIF, PCX or PNM image";
+        reason = "does not decode: not a PNG, JPEG, TGA or BMP image";
         return false;
     }
-    if (width > kMaxSide || height > kMaxSide) {
+    if (width == 0 || height == 0) {
+        reason = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: no picture";
+        return false;
+    }
+    if (width > maxSide || height > maxSide) {
         reason = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-                 std::to_string(kMaxSide) + " a side that the game loads";
+                 std::to_string(maxSide) + " a side that the game loads";
         return false;
     }
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("data:image/png;base64,AAAA")); },
                   kToOut, 0,
                   {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: not a PNG, JPEG, "
-                   "TGA, BMP, GIF, PCX or PNM image; its surface is drawn in its colour"},
+                   "TGA or BMP image; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"CorruptEmbeddedPng",
                   [](const ScratchDir& d) {
@@ -267,8 +267,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("skin.png"));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: not a PNG, JPEG, TGA, BMP, "
-                   "GIF, PCX or PNM image; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: not a PNG, JPEG, TGA or "
+                   "BMP image; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"MissingImageIsNotFound",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("textures/x.png")); },

@@ -114,8 +114,9 @@ struct ImageCase {
 class ImageCodecCheck : public testing::TestWithParam<ImageCase> {};
 
 // The check's verdict is the game's own: an image passes exactly when the
-// texture manager's IMG_Load reads it, except one too large to load, which
-// is refused by its header before anything is decoded.
+// texture manager's IMG_Load reads it, except one refused by its header
+// before anything is decoded (too large, no pixels, a format whose size the
+// header does not plainly give).
 TEST_P(ImageCodecCheck, AgreesWithTheGamesLoader) {
     const ImageCase& c = GetParam();
     const Bytes bytes = c.bytes();
@@ -123,8 +124,11 @@ TEST_P(ImageCodecCheck, AgreesWithTheGamesLoader) {
     unsigned width = 0, height = 0;
     const bool usable = rvconvert::ImageCodec::check(bytes, c.fileName, reason, &width, &height);
     EXPECT_EQ(usable, c.usable) << reason;
-    const bool tooLarge = reason.find("a side that the game loads") != std::string::npos;
-    if (!tooLarge && !bytes.empty()) {
+    // Refused before the loader is asked: too large, no pixels, or a format not passed on.
+    const bool refusedFirst = reason.find("a side that the game loads") != std::string::npos ||
+                              reason.find(": no picture") != std::string::npos ||
+                              reason.rfind("does not decode: not a PNG", 0) == 0;
+    if (!refusedFirst && !bytes.empty()) {
         EXPECT_EQ(usable, gameLoads(bytes, c.fileName));
     }
     if (usable) {
@@ -168,20 +172,24 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"Bmp", [] { return bmp(); }, "a.bmp", true, ""},
         ImageCase{"BmpCut", [] { return cut(bmp(), 20); }, "a.bmp", false, ""},
         ImageCase{"BmpTooLarge", [] { return resized(bmp(), 18, 4, false, 20000, 20000); }, "a.bmp", false, kTooLarge},
-        ImageCase{"Pnm", [] { return bytesOf("P6\n# made by hand\n2 1\n255\nabcdef"); }, "a.ppm", true, ""},
-        ImageCase{"PnmTooLarge", [] { return bytesOf("P6 20000 20000 255\nabc"); }, "a.ppm", false, kTooLarge},
-        ImageCase{"GifImageLargerThanItsScreen",
+        ImageCase{"BmpWithNoPixels", [] { return resized(bmp(), 18, 4, false, 0, 2); }, "a.bmp", false,
+                  "is 0 x 2 pixels: no picture"},
+        ImageCase{"PnmIsNotPassedOn", [] { return bytesOf("P6\n2 1\n255\nabcdef"); }, "a.ppm", false,
+                  "does not decode: not a PNG"},
+        // SDL_image reads PNM and PCX sizes in ways of its own, and its GIF
+        // reader crashes on an empty image: they are not passed on.
+        ImageCase{"GifIsNotPassedOn",
                   [] {
-                      // A 1 x 1 screen whose one image claims 20000 x 20000.
                       Bytes b = bytesOf("GIF89a");
-                      for (int v : {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0x20, 0x4E, 0x20, 0x4E, 0, 2, 0}) b.push_back(v);
+                      for (int v : {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}) b.push_back(v);
                       return b;
                   },
-                  "a.gif", false, kTooLarge},
+                  "a.gif", false, "does not decode: not a PNG"},
         ImageCase{"IconsAreNotPassedOn", [] { return Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0}; }, "a.ico",
                   false, "does not decode: not a PNG"},
         ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "is empty"},
-        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "does not decode: not a PNG, JPEG, TGA, BMP, GIF"}),
+        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false,
+                  "does not decode: not a PNG, JPEG, TGA or BMP image"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageCodec, TheColourImageHoldsItsColour) {
