@@ -104,10 +104,10 @@ const std::vector<std::string> kNoErrors = {};
 // Only the model's own files are there: nothing was written.
 void nothingWritten(const ScratchDir& dir) { EXPECT_FALSE(fileExists(dir / "out/M.rvm")); }
 
-// The mesh's one surface draws in the blue of kBlue.
+// The mesh's one surface draws in the blue of kBlue: its linear 0.5 is 188 in sRGB.
 void drawnInBlue(const ScratchDir& dir) {
-    EXPECT_EQ(textures(dir / "out/M.rvm"), std::vector<std::string>{"M_colour_0080ff.png"});
-    EXPECT_EQ(filesBelow(dir / "out/images"), std::vector<std::string>{"M_colour_0080ff.png"});
+    EXPECT_EQ(textures(dir / "out/M.rvm"), std::vector<std::string>{"M_colour_00bcff.png"});
+    EXPECT_EQ(filesBelow(dir / "out/images"), std::vector<std::string>{"M_colour_00bcff.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(textures(d / "out/M.rvm"), std::vector<std::string>{"M_colour_ff0000.png"});
                       const std::vector<std::uint8_t> red = rvconvert::ImageCodec::solidPng(255, 0, 0);
                       EXPECT_EQ(readText(d / "out/images/M_colour_ff0000.png"), std::string(red.begin(), red.end()));
+                  }},
+        // glTF's base colour factors are linear; the swatch is written in sRGB.
+        ModelCase{"LinearBaseColourIsWrittenInSrgb",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.material = gltfMaterial(0.590f, 0.291f, 0.038f, false);
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 0, kNoErrors,
+                  [](const ScratchDir& d) {
+                      EXPECT_EQ(textures(d / "out/M.rvm"), std::vector<std::string>{"M_colour_ca9337.png"});
                   }},
         ModelCase{"NoMaterialAtAllIsWhite",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", gltfText(GltfModel{})); },
