@@ -981,6 +981,39 @@ Surfaces buildSurfaces(const aiScene& scene, const SceneIndex& index, const Skel
 }
 
 
+// Faces that turn clockwise seen from the side their normals face: the
+// artist's choice, kept as it is, but said, in the words rvinfo uses. The
+// test is Newell's normal of the polygon against the sum of its corners'
+// normals.
+void warnOfWinding(const rvformat::MeshData& mesh, std::vector<std::string>& warnings) {
+    std::size_t wound = 0;
+    std::string first;
+    for (std::size_t s = 0; s < mesh.surfaces.size(); ++s) {
+        const rvformat::MeshSurface& surface = mesh.surfaces[s];
+        for (std::size_t f = 0; f < surface.faces.size(); ++f) {
+            const std::vector<std::uint32_t>& corners = surface.faces[f].indices;
+            double gx = 0, gy = 0, gz = 0, nx = 0, ny = 0, nz = 0;
+            for (std::size_t c = 0; c < corners.size(); ++c) {
+                const rvformat::MeshVertex& p = surface.vertices[corners[c]];
+                const rvformat::MeshVertex& q = surface.vertices[corners[(c + 1) % corners.size()]];
+                gx += double(p.y - q.y) * (p.z + q.z);
+                gy += double(p.z - q.z) * (p.x + q.x);
+                gz += double(p.x - q.x) * (p.y + q.y);
+                nx += p.a, ny += p.b, nz += p.c;
+            }
+            const double g = std::sqrt(gx * gx + gy * gy + gz * gz), n = std::sqrt(nx * nx + ny * ny + nz * nz);
+            if (g > 1e-12 && n > 1e-12 && (gx * nx + gy * ny + gz * nz) / (g * n) < -0.2 && wound++ == 0)
+                first = "surface " + std::to_string(s) + " face " + std::to_string(f);
+        }
+    }
+    if (wound == 1)
+        warnings.push_back("1 face turns clockwise seen from the side its normals face (" + first +
+                           "); the game draws it as it is");
+    else if (wound > 1)
+        warnings.push_back(std::to_string(wound) + " faces turn clockwise seen from the side their normals face (the "
+                           "first: " + first + "); the game draws them as they are");
+}
+
 // Step 8: every chosen clip sampled at 15 keyframes per second and closed
 // into a loop, from the model or from a --clips-from file, whose nodes are
 // matched to the bones by name.
@@ -1090,6 +1123,7 @@ ConvertedModel SceneConverter::convert(const aiScene& scene, const ConvertOption
     const Bones bones = numberBones(index, skeleton, weights, options, model.warnings);
     Surfaces surfaces = buildSurfaces(scene, index, skeleton, placement, weights, bones, options, outputStem,
                                       model.warnings);
+    warnOfWinding(surfaces.mesh, model.warnings);
     if (withClips) model.clips = sampleClips(scene, index, placement, bones, clipFiles, options, model.warnings);
     model.mesh = std::move(surfaces.mesh);
     model.surfaceColours = std::move(surfaces.colours);

@@ -300,6 +300,24 @@ INSTANTIATE_TEST_SUITE_P(
                   {"rvconvert: warning: model/m.gltf: image 'skin.png' is 20000 x 20000 pixels, more than the 8192 a "
                    "side that the game loads; its surface is drawn in its colour"},
                   drawnInBlue},
+        // Faces wound against their normals are kept, and said as rvinfo says them.
+        ModelCase{"FacesWoundAgainstTheirNormalsAreKept",
+                  [](const ScratchDir& d) {
+                      writeText(d / "model/m.obj",
+                                "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 2 1 0\nvn 0 0 -1\nvn 0 0 1\n"
+                                "f 1//1 2//1 3//1\nf 4//2 5//2 6//2\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 0,
+                  {"rvconvert: warning: model/m.obj: 1 face turns clockwise seen from the side its normals face "
+                   "(surface 0 face 0); the game draws it as it is"},
+                  [](const ScratchDir& d) {
+                      const ToolResult info = runProgram(RVINFO_PATH, {"out/M.rvm"}, d.path());
+                      EXPECT_EQ(info.exitCode, 0) << info.out;
+                      EXPECT_NE(info.out.find("1 face turns clockwise seen from the side its normals face (surface 0 "
+                                              "face 0); the game draws it as it is"),
+                                std::string::npos)
+                          << info.out;
+                  }},
         // Files in the way.
         ModelCase{"FileAlreadyThereStopsTheRun",
                   [](const ScratchDir& d) {
