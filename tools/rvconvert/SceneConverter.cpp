@@ -993,16 +993,19 @@ void warnOfWinding(const rvformat::MeshData& mesh, std::vector<std::string>& war
         for (std::size_t f = 0; f < surface.faces.size(); ++f) {
             const std::vector<std::uint32_t>& corners = surface.faces[f].indices;
             double gx = 0, gy = 0, gz = 0, nx = 0, ny = 0, nz = 0;
-            for (std::size_t c = 0; c < corners.size(); ++c) {
-                const rvformat::MeshVertex& p = surface.vertices[corners[c]];
-                const rvformat::MeshVertex& q = surface.vertices[corners[(c + 1) % corners.size()]];
-                gx += double(p.y - q.y) * (p.z + q.z);
-                gy += double(p.z - q.z) * (p.x + q.x);
-                gz += double(p.x - q.x) * (p.y + q.y);
-                nx += p.a, ny += p.b, nz += p.c;
+            const rvformat::MeshVertex* p = &surface.vertices[corners.back()];
+            for (const std::uint32_t corner : corners) {
+                const rvformat::MeshVertex& q = surface.vertices[corner];
+                gx += double(p->y - q.y) * (p->z + q.z);
+                gy += double(p->z - q.z) * (p->x + q.x);
+                gz += double(p->x - q.x) * (p->y + q.y);
+                nx += q.a, ny += q.b, nz += q.c;
+                p = &q;
             }
-            const double g = std::sqrt(gx * gx + gy * gy + gz * gz), n = std::sqrt(nx * nx + ny * ny + nz * nz);
-            if (g > 1e-12 && n > 1e-12 && (gx * nx + gy * ny + gz * nz) / (g * n) < -0.2 && wound++ == 0)
+            // cos(polygon normal, corner normals) < -0.2, without square roots.
+            const double dot = gx * nx + gy * ny + gz * nz, g2 = gx * gx + gy * gy + gz * gz,
+                         n2 = nx * nx + ny * ny + nz * nz;
+            if (g2 > 1e-24 && n2 > 1e-24 && dot < 0 && dot * dot > 0.04 * g2 * n2 && wound++ == 0)
                 first = "surface " + std::to_string(s) + " face " + std::to_string(f);
         }
     }
