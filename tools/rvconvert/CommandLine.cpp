@@ -1,6 +1,7 @@
 #include "tools/rvconvert/CommandLine.h"
 
 #include "tools/options/OptionParser.h"
+#include "tools/rvconvert/FileNames.h"
 #include "tools/rvconvert/SceneConverter.h"
 
 #include <algorithm>
@@ -88,15 +89,7 @@ bool CommandLine::parseAxis(const std::string& text, Axis& axis) {
     return false;
 }
 
-bool CommandLine::isFileSafeName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char ch : name) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                        ch == '_' || ch == '-' || ch == '.';
-        if (!ok) return false;
-    }
-    return true;
-}
+bool CommandLine::isFileSafeName(const std::string& name) { return FileNames::isSafe(name); }
 
 CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, ConvertOptions& options,
                                        std::string& error) {

@@ -1,5 +1,7 @@
 #include "tools/rvconvert/ImageFinder.h"
 
+#include "tools/rvconvert/FileNames.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -34,11 +36,6 @@ std::string percentDecoded(const std::string& text) {
 std::string lower(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The best of several paths for one name: the shallowest, then the first by path.
@@ -122,7 +119,7 @@ std::string ImageFinder::lookUp(const std::string& named, bool& outside) {
 
     if (!_indexed) indexFolder();
     for (const std::string& written : {path, decoded}) {
-        const std::string name = baseName(written);
+        const std::string name = FileNames::baseName(written);
         if (name.empty() || name == "." || name == "..") continue;
         for (const auto* index : {&_byName, &_byLowerName}) {
             const std::string key = index == &_byName ? name : lower(name);

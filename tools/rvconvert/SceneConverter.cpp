@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "tools/rvconvert/CommandLine.h"
+#include "tools/rvconvert/FileNames.h"
 #include "tools/rvconvert/PoseSampler.h"
 
 namespace rvconvert {
@@ -162,20 +162,6 @@ rvformat::Matrix16 toGame(const aiMatrix4x4& m) {
     return out;
 }
 
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string fileSafe(std::string name) {
-    for (char& ch : name) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                        ch == '_' || ch == '-' || ch == '.';
-        if (!ok) ch = '_';
-    }
-    return name;
-}
-
 // Names of the textures that the materials use, and where their images are.
 class TextureTable {
 public:
@@ -205,20 +191,21 @@ public:
                 fail("a material names embedded image " + source + " of " + std::to_string(_scene.mNumTextures));
         } else {
             for (unsigned t = 0; t < _scene.mNumTextures; ++t)
-                if (baseName(_scene.mTextures[t]->mFilename.C_Str()) == baseName(source) && !baseName(source).empty())
+                if (FileNames::baseName(_scene.mTextures[t]->mFilename.C_Str()) == FileNames::baseName(source) &&
+                    !FileNames::baseName(source).empty())
                     embedded = static_cast<int>(t);
         }
 
         std::string name;
         if (embedded >= 0) {
             const aiTexture& tex = *_scene.mTextures[embedded];
-            std::string ext = tex.mHeight > 0 ? "tga" : fileSafe(tex.achFormatHint);
+            std::string ext = tex.mHeight > 0 ? "tga" : FileNames::madeSafe(tex.achFormatHint);
             if (ext.empty() || ext.find('.') != std::string::npos) ext = "img";
             if (ext == "jpeg") ext = "jpg";
-            name = fileSafe(_stem) + "_" + std::to_string(embedded) + "." + ext;
+            name = FileNames::madeSafe(_stem) + "_" + std::to_string(embedded) + "." + ext;
             texture.embedded = embedded;
         } else {
-            name = fileSafe(baseName(source));
+            name = FileNames::madeSafe(FileNames::baseName(source));
             if (name.empty()) {
                 warnings.push_back("texture '" + source + "' has no file name; its surface is drawn in its colour");
                 return "";
@@ -566,8 +553,8 @@ std::vector<std::pair<unsigned, std::string>> chooseClips(const std::vector<Clip
 
 std::string SceneConverter::defaultClipName(const std::string& name, unsigned index) {
     const std::size_t bar = name.rfind('|');
-    std::string shortName = fileSafe(bar == std::string::npos ? name : name.substr(bar + 1));
-    if (!CommandLine::isFileSafeName(shortName)) shortName = "clip" + std::to_string(index);
+    std::string shortName = FileNames::madeSafe(bar == std::string::npos ? name : name.substr(bar + 1));
+    if (!FileNames::isSafe(shortName)) shortName = "clip" + std::to_string(index);
     return shortName;
 }
 

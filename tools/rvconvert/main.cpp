@@ -33,6 +33,7 @@
 #include <assimp/scene.h>
 
 #include "tools/rvconvert/CommandLine.h"
+#include "tools/rvconvert/FileNames.h"
 #include "tools/rvconvert/GltfCheck.h"
 #include "tools/rvconvert/ModelImporter.h"
 #include "tools/rvconvert/OutputSet.h"
@@ -64,10 +65,6 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string withoutDirectory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Where textures go without --images: images/ beside the mesh, or, when the
 // mesh is in a folder named "mesh" (as the game keeps them), images/ beside
@@ -110,10 +107,6 @@ std::vector<std::string> characterWarnings(const rvconvert::ConvertedModel& mode
     return warnings;
 }
 
-std::string withoutExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
 
 int convertFile(const rvconvert::ConvertOptions& given) {
     const std::string& input = given.input;
@@ -129,6 +122,7 @@ int convertFile(const rvconvert::ConvertOptions& given) {
     const aiScene* scene = rvconvert::ModelImporter::read(importer, input, importError);
     if (!scene) return failure(input, importError);
     rvconvert::ConvertOptions options = given;
+    const std::string inputStem = rvconvert::FileNames::withoutExtension(rvconvert::FileNames::baseName(input));
     options.skinIgnoresMeshNode = rvconvert::GltfCheck::isGltf(input);
 
     // The files whose clips join the model's, each read as the model is.
@@ -178,8 +172,7 @@ int convertFile(const rvconvert::ConvertOptions& given) {
         std::string refused;
         try {
             const rvconvert::ConvertedModel model =
-                rvconvert::SceneConverter::convert(*scene, options, withoutExtension(withoutDirectory(input)), false,
-                                                   clipFiles);
+                rvconvert::SceneConverter::convert(*scene, options, inputStem, false, clipFiles);
             if (model.skinned) {
                 std::cout << model.boneNames.size() << (model.boneNames.size() == 1 ? " bone:" : " bones:");
                 for (const std::string& bone : model.boneNames) std::cout << " " << bone;
@@ -199,9 +192,9 @@ int convertFile(const rvconvert::ConvertOptions& given) {
     }
 
     const std::string output =
-        options.output.empty() ? withoutExtension(withoutDirectory(input)) + ".rvm" : options.output;
+        options.output.empty() ? inputStem + ".rvm" : options.output;
     const std::string outDir = directoryOf(output);
-    std::string stem = withoutDirectory(output);
+    std::string stem = rvconvert::FileNames::baseName(output);
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".rvm") == 0) stem.resize(stem.size() - 4);
     const std::string imageDir = options.imageDir.empty() ? defaultImageDir(outDir) : options.imageDir;
 
