@@ -186,6 +186,28 @@ TEST(RvconvertMixamo, AFileWhoseSkeletonDiffersIsNamedWithTheMissingBone) {
     EXPECT_FALSE(fileExists(dir / "mesh/Duke.rvm"));
 }
 
+// A skinned FBX file as Blender exports it (from Debian's assimp-testmodels):
+// the whole character, standing on the floor at the game's height, that
+// rvinfo passes.
+TEST(RvconvertFbx, ABlenderFbxBecomesTheGamesCharacter) {
+    const std::string model = "/usr/share/assimp/models/FBX/huesitos.fbx";
+    ASSERT_TRUE(fileExists(model)) << model << " is missing: install assimp-testmodels (scripts/setup.sh does)";
+    ScratchDir dir;
+    writeText(dir / "huesitos.fbx", readText(model));
+    const ToolResult run = runConverter({"huesitos.fbx", "-o", "mesh/Duke.rvm", "--height", "1.235", "--clip", "0=Still",
+                                         "--clip", "0=Walk", "--clip", "0=Dance", "--clip", "0=Cry"},
+                                        dir.path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    Bounds bind, pose;
+    bounds(poseAt(dir / "mesh/Duke.rvm", dir / "mesh/Duke_Walk.rva", 1), bind, pose);
+    EXPECT_NEAR(bind.low[1], 0.0f, 1e-5f);
+    EXPECT_NEAR(bind.high[1], 1.235f, 1e-4f);
+    const ToolResult info = runProgram(RVINFO_PATH, {"--character", "mesh/Duke.rvm"}, dir.path());
+    EXPECT_EQ(info.exitCode, 0) << info.out << info.err;
+    EXPECT_EQ(info.out.find("warning"), std::string::npos) << info.out;
+}
+
 // The game's character, mesh/Duke.rvm: the game animates it with its four clips.
 TEST(RvconvertGamesCharacter, AModelWithoutSkinIsRefusedAndOtherClipNamesAreNamed) {
     ScratchDir dir;
