@@ -880,6 +880,48 @@ void assignInfluences(Surfaces& surfaces, std::size_t boneCount) {
         }
 }
 
+// Vertices whose normal is missing, not finite or zero (the game lights
+// them black, and rvinfo calls it a problem) get the normal of the faces
+// they are in, by area; one in no face, or only in flat ones, points up.
+void repairNormals(rvformat::MeshData& mesh, std::vector<std::string>& warnings) {
+    std::size_t repaired = 0;
+    for (rvformat::MeshSurface& surface : mesh.surfaces) {
+        std::vector<bool> bad(surface.vertices.size(), false);
+        bool any = false;
+        for (std::size_t v = 0; v < surface.vertices.size(); ++v) {
+            const rvformat::MeshVertex& x = surface.vertices[v];
+            bad[v] = !(std::isfinite(x.a) && std::isfinite(x.b) && std::isfinite(x.c)) ||
+                     (x.a == 0 && x.b == 0 && x.c == 0);
+            any = any || bad[v];
+        }
+        if (!any) continue;
+        std::vector<aiVector3D> sum(surface.vertices.size(), aiVector3D(0, 0, 0));
+        for (const rvformat::MeshFace& face : surface.faces) {
+            aiVector3D n(0, 0, 0);  // Newell's normal, as long as twice the area
+            const rvformat::MeshVertex* p = &surface.vertices[face.indices.back()];
+            for (const std::uint32_t corner : face.indices) {
+                const rvformat::MeshVertex& q = surface.vertices[corner];
+                n += aiVector3D((p->y - q.y) * (p->z + q.z), (p->z - q.z) * (p->x + q.x), (p->x - q.x) * (p->y + q.y));
+                p = &q;
+            }
+            for (const std::uint32_t corner : face.indices)
+                if (bad[corner]) sum[corner] += n;
+        }
+        for (std::size_t v = 0; v < surface.vertices.size(); ++v) {
+            if (!bad[v]) continue;
+            aiVector3D n = sum[v];
+            if (!(n.Length() > 0) || !finite(n)) n = aiVector3D(0, 1, 0);
+            n.Normalize();
+            rvformat::MeshVertex& x = surface.vertices[v];
+            x.a = n.x, x.b = n.y, x.c = n.z;
+            ++repaired;
+        }
+    }
+    if (repaired == 1) warnings.push_back("1 vertex had no usable normal; it was given its faces' normal");
+    else if (repaired > 1)
+        warnings.push_back(std::to_string(repaired) + " vertices had no usable normal; they were given their faces' normal");
+}
+
 // Step 7: surfaces, one per material in order of first use.
 // Formats that store every face corner apart (OBJ, FBX, COLLADA) give a
 // vertex per corner; identical ones are joined here, in one pass, rather
@@ -963,6 +1005,7 @@ Surfaces buildSurfaces(const aiScene& scene, const SceneIndex& index, const Skel
         }
     }
     out.textures = textures.textures();
+    repairNormals(out.mesh, warnings);
     if (index.skinned) assignInfluences(out, bones.boneNodes.size());
     return out;
 }

@@ -318,6 +318,22 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::string::npos)
                           << info.out;
                   }},
+        // What rvinfo would call a problem is mended: a normal of (0, 0, 0).
+        ModelCase{"ZeroNormalsAreGivenTheirFacesNormal",
+                  [](const ScratchDir& d) {
+                      writeText(d / "model/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 0,
+                  {"rvconvert: warning: model/m.obj: 3 vertices had no usable normal; they were given their faces' "
+                   "normal"},
+                  [](const ScratchDir& d) {
+                      const ToolResult info = runProgram(RVINFO_PATH, {"out/M.rvm"}, d.path());
+                      EXPECT_EQ(info.exitCode, 0) << info.out;
+                      rv::Mesh mesh(d / "out/M.rvm", nullptr);
+                      ASSERT_EQ(mesh.numSurfaces, 1u);
+                      for (unsigned v = 0; v < mesh.surfaces[0].numVerts; ++v)
+                          EXPECT_FLOAT_EQ(mesh.surfaces[0].superVerts[v].c, 1.0f);
+                  }},
         // Files in the way.
         ModelCase{"FileAlreadyThereStopsTheRun",
                   [](const ScratchDir& d) {
