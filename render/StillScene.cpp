@@ -8,78 +8,43 @@
 
 #include <SDL.h>
 
-// The values are the same for the ARB and EXT forms.
-#ifndef GL_FRAMEBUFFER
-#define GL_FRAMEBUFFER 0x8D40
-#endif
-#ifndef GL_READ_FRAMEBUFFER
-#define GL_READ_FRAMEBUFFER 0x8CA8
-#endif
-#ifndef GL_DRAW_FRAMEBUFFER
-#define GL_DRAW_FRAMEBUFFER 0x8CA9
-#endif
-#ifndef GL_DRAW_FRAMEBUFFER_BINDING
-#define GL_DRAW_FRAMEBUFFER_BINDING 0x8CA6
-#endif
-#ifndef GL_READ_FRAMEBUFFER_BINDING
-#define GL_READ_FRAMEBUFFER_BINDING 0x8CAA
-#endif
-#ifndef GL_RENDERBUFFER
-#define GL_RENDERBUFFER 0x8D41
-#endif
-#ifndef GL_COLOR_ATTACHMENT0
-#define GL_COLOR_ATTACHMENT0 0x8CE0
-#endif
-#ifndef GL_DEPTH_ATTACHMENT
-#define GL_DEPTH_ATTACHMENT 0x8D00
-#endif
-#ifndef GL_FRAMEBUFFER_COMPLETE
-#define GL_FRAMEBUFFER_COMPLETE 0x8CD5
-#endif
-#ifndef GL_STENCIL_ATTACHMENT
-#define GL_STENCIL_ATTACHMENT 0x8D20
-#endif
-#ifndef GL_DEPTH24_STENCIL8
-#define GL_DEPTH24_STENCIL8 0x88F0
-#endif
-#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE
-#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE 0x8CD0
-#endif
-#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME
-#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME 0x8CD1
-#endif
-#ifndef GL_RENDERBUFFER_INTERNAL_FORMAT
-#define GL_RENDERBUFFER_INTERNAL_FORMAT 0x8D44
-#endif
-#ifndef GL_DEPTH_COMPONENT24
-#define GL_DEPTH_COMPONENT24 0x81A6
-#endif
+#include "app/Platform.h"
+#include "camera/Camera.h"
 
 namespace {
 
-// The framebuffer functions, from SDL_GL_GetProcAddress.
-struct Functions {
-    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
-    void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
-    void(APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
-    GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
-    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* genRenderbuffers)(GLsizei, GLuint*);
-    void(APIENTRY* bindRenderbuffer)(GLenum, GLuint);
-    void(APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
-    void(APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
-    void(APIENTRY* getRenderbufferParameteriv)(GLenum, GLenum, GLint*);
-    void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
-};
+// The framebuffer functions, from SDL_GL_GetProcAddress. SDL's OpenGL header
+// names their types and values in the EXT form only; the ARB functions have
+// the same types and take the same values.
+PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers;
+PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers;
+PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer;
+PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer;
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus;
+PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers;
+PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers;
+PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer;
+PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage;
+PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;
 
-Functions g_gl;
 bool g_probed = false;
 bool g_supported = false;  // what the driver offers
 bool g_disabled = false;   // the environment asked for drawing every frame
 bool g_forced = false;     // a test asked for it
-bool g_failed = false;     // a copy went wrong once: drawn every frame since
+bool g_failed = false;     // a buffer could not be made: drawn every frame since
 StillScene::Counts g_counts = {0, 0};
+
+// The window, as it was when it last changed, and the game's frame for it.
+struct Window {
+    bool known;
+    unsigned long changes;  // Platform::windowChanges() then
+    int width, height;
+    GLuint framebuffer;     // what draws into the window: 0, or SDL's own framebuffer object
+    bool fullScreen;        // then the window may be larger than the frame
+};
+Window g_window = {false, 0, 0, 0, 0, false};
+StillScene::Buffers g_frame = {0, 0, 0, 0, 0};
+bool g_frameBound = false;  // this frame is drawn into g_frame
 
 bool hasExtension(const std::string& extensions, const std::string& name) {
     std::istringstream words(extensions);
@@ -91,31 +56,50 @@ bool hasExtension(const std::string& extensions, const std::string& name) {
 }
 
 template <typename F>
-bool lookUp(F& f, const std::string& name, const char* suffix) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress((name + suffix).c_str()));
+bool lookUp(F& f, const char* name, const char* suffix) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress((std::string(name) + suffix).c_str()));
     return f != nullptr;
 }
 
 bool lookUpAll(const char* suffix) {
-    return lookUp(g_gl.genFramebuffers, "glGenFramebuffers", suffix) &&
-           lookUp(g_gl.bindFramebuffer, "glBindFramebuffer", suffix) &&
-           lookUp(g_gl.framebufferRenderbuffer, "glFramebufferRenderbuffer", suffix) &&
-           lookUp(g_gl.checkFramebufferStatus, "glCheckFramebufferStatus", suffix) &&
-           lookUp(g_gl.deleteFramebuffers, "glDeleteFramebuffers", suffix) &&
-           lookUp(g_gl.genRenderbuffers, "glGenRenderbuffers", suffix) &&
-           lookUp(g_gl.bindRenderbuffer, "glBindRenderbuffer", suffix) &&
-           lookUp(g_gl.renderbufferStorage, "glRenderbufferStorage", suffix) &&
-           lookUp(g_gl.deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
-           lookUp(g_gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv", suffix) &&
-           lookUp(g_gl.getRenderbufferParameteriv, "glGetRenderbufferParameteriv", suffix) &&
-           lookUp(g_gl.blitFramebuffer, "glBlitFramebuffer", suffix);
+    return lookUp(genFramebuffers, "glGenFramebuffers", suffix) &&
+           lookUp(deleteFramebuffers, "glDeleteFramebuffers", suffix) &&
+           lookUp(bindFramebuffer, "glBindFramebuffer", suffix) &&
+           lookUp(framebufferRenderbuffer, "glFramebufferRenderbuffer", suffix) &&
+           lookUp(checkFramebufferStatus, "glCheckFramebufferStatus", suffix) &&
+           lookUp(genRenderbuffers, "glGenRenderbuffers", suffix) &&
+           lookUp(deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
+           lookUp(bindRenderbuffer, "glBindRenderbuffer", suffix) &&
+           lookUp(renderbufferStorage, "glRenderbufferStorage", suffix) &&
+           lookUp(blitFramebuffer, "glBlitFramebuffer", suffix);
 }
 
 bool usable() { return g_supported && !g_disabled && !g_forced && !g_failed; }
 
-void clearErrors() {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+// Colours and depths of one buffer into another of the same size and formats.
+void copy(const StillScene::Buffers& from, const StillScene::Buffers& to) {
+    bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from.framebuffer);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, to.framebuffer);
+    blitFramebuffer(0, 0, from.width, from.height, 0, 0, to.width, to.height,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, to.framebuffer);
+}
+
+// Notes the window when it has changed, and draws this frame into the
+// game's framebuffer for it; false when that cannot be.
+bool bindFrame() {
+    if (!g_window.known || g_window.changes != Platform::windowChanges()) {
+        const SDL_Surface* screen = SDL_GetVideoSurface();
+        if (!screen || screen->w <= 0 || screen->h <= 0) return false;
+        GLint framebuffer = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        g_window = {true, Platform::windowChanges(), screen->w, screen->h, static_cast<GLuint>(framebuffer),
+                    (screen->flags & SDL_FULLSCREEN) != 0};
     }
+    if (!g_frame.make(g_window.width, g_window.height)) return false;
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    g_frameBound = true;
+    return true;
 }
 
 }  // namespace
@@ -125,9 +109,7 @@ bool StillScene::probe() {
     g_probed = true;
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
-    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) {
-        g_supported = lookUpAll("");
-    }
+    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) g_supported = lookUpAll("");
     if (!g_supported && hasExtension(extensions, "GL_EXT_framebuffer_object") &&
         hasExtension(extensions, "GL_EXT_framebuffer_blit")) {
         g_supported = lookUpAll("EXT");
@@ -144,173 +126,63 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 
 StillScene::Counts StillScene::counts() { return g_counts; }
 
-StillScene::StillScene()
-    : _valid(false), _frameStarted(false), _leftovers(), _checked(false), _otherDepth(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
-
-StillScene::Key StillScene::currentKey() {
-    Key k;
-    std::memset(&k, 0, sizeof k);  // padding included, so that keys compare bytewise
-    glGetIntegerv(GL_VIEWPORT, k.viewport);
-    glGetFloatv(GL_PROJECTION_MATRIX, k.projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, k.modelview);
-    glGetFloatv(GL_CURRENT_COLOR, k.colour);
-    glGetFloatv(GL_CURRENT_NORMAL, k.normal);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &k.drawFramebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &k.readFramebuffer);
-    if (const SDL_Surface* screen = SDL_GetVideoSurface()) {
-        k.width = screen->w;
-        k.height = screen->h;
-        k.flags = screen->flags & SDL_FULLSCREEN;
+bool StillScene::Buffers::make(int w, int h) {
+    if (framebuffer && w == width && h == height) return true;
+    if (framebuffer) {
+        deleteFramebuffers(1, &framebuffer);
+        deleteRenderbuffers(1, &colour);
+        deleteRenderbuffers(1, &depth);
     }
-    return k;
-}
-
-bool StillScene::sameKey(const Key& a, const Key& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool StillScene::makeBuffers(int width, int height) {
-    if (_framebuffer && width == _width && height == _height) return true;
-    // (_width is 0 after a failed copy: the buffers are made again.)
-    if (_framebuffer) {
-        g_gl.deleteFramebuffers(1, &_framebuffer);
-        g_gl.deleteRenderbuffers(1, &_colour);
-        g_gl.deleteRenderbuffers(1, &_depth);
-        _framebuffer = _colour = _depth = 0;
-    }
-    // A depth buffer can only be copied into one of the same format.
-    GLint alphaBits = 0, stencilBits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    GLenum depthFormat = stencilBits > 0 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
-    if (frameBuffer != 0) {
-        // The window is itself a framebuffer object (SDL's scaling does
-        // that): take its depth buffer's format.
-        GLint kind = 0, name = 0;
-        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
-        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-        if (kind == GL_RENDERBUFFER && name != 0) {
-            GLint format = 0;
-            g_gl.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
-            g_gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-            g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-            if (format != 0) depthFormat = static_cast<GLenum>(format);
-        }
-    }
-    // The bit counts do not tell a depth buffer with stencil from one
-    // without: the second attempt takes the other.
-    if (_otherDepth) depthFormat = depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_COMPONENT24 : GL_DEPTH24_STENCIL8;
-    GLint previousDraw = 0, previousRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    g_gl.genRenderbuffers(1, &_colour);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, _colour);
-    g_gl.renderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, width, height);
-    g_gl.genRenderbuffers(1, &_depth);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, _depth);
-    g_gl.renderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    g_gl.genFramebuffers(1, &_framebuffer);
-    g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colour);
-    g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
-    if (depthFormat == GL_DEPTH24_STENCIL8)
-        g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depth);
-    const GLenum status = g_gl.checkFramebufferStatus(GL_FRAMEBUFFER);
-    g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    _width = width;
-    _height = height;
-    _checked = false;
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::cerr << "Still scene: offscreen buffer of " << width << " x " << height
-                  << " is incomplete (status 0x" << std::hex << status << std::dec << "); drawn every frame"
-                  << std::endl;
-        g_failed = true;
-        return false;
-    }
-    return true;
-}
-
-bool StillScene::copyToFrame() {
-    // Draw framebuffer: the frame's, as bound; read framebuffer: ours.
-    if (!_checked) clearErrors();
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
-    g_gl.blitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                         GL_NEAREST);
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(_key.readFramebuffer));
-    if (_checked) return true;
-    _checked = true;
-    const GLenum error = glGetError();
-    if (error == GL_NO_ERROR) return true;
-    _valid = false;
-    if (!_otherDepth) {
-        // Most likely depth buffers of different formats: made again with
-        // the other one the next time.
-        _otherDepth = true;
-        _width = _height = 0;
-        return false;
-    }
-    std::cerr << "Still scene: copying " << _key.width << " x " << _key.height
-              << " pixels into the frame failed (OpenGL error 0x" << std::hex << error << std::dec
-              << "); drawn every frame" << std::endl;
+    genRenderbuffers(1, &colour);
+    bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
+    renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+    genRenderbuffers(1, &depth);
+    bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
+    renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+    bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+    width = w;
+    height = h;
+    if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return true;
+    std::cerr << "Still scene: a framebuffer object of " << w << " x " << h << " is incomplete (status 0x"
+              << std::hex << status << std::dec << "); every frame is drawn in full" << std::endl;
     g_failed = true;
     return false;
 }
 
-bool StillScene::restore() {
-    if (!usable() || !_valid) return false;
-    const Key now = currentKey();
-    if (!sameKey(now, _key)) {
-        _valid = false;
-        return false;
-    }
-    if (!copyToFrame()) return false;
-    glNormal3fv(_leftovers.normal);
-    glTexCoord4fv(_leftovers.texCoord);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftovers.texture));
-    if (_leftovers.texturing) glEnable(GL_TEXTURE_2D);
-    else glDisable(GL_TEXTURE_2D);
-    ++g_counts.restores;
-    return true;
-}
+StillScene::StillScene()
+    : _valid(false), _frameStarted(false), _windowChanges(0), _placements(0), _normal(), _leftNormal(),
+      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0} {}
 
-bool StillScene::beginRecording() {
-    _valid = false;
-    if (!usable()) return false;
-    _key = currentKey();
-    if (_key.width <= 0 || _key.height <= 0) return false;
-    // A depth buffer can only be copied into one of the same format, and
-    // the format of a window's own depth buffer cannot be asked for (with
-    // classic SDL the window is one): such a frame is drawn in full.
-    if (_key.drawFramebuffer == 0) return false;
-    if (!makeBuffers(_key.width, _key.height)) return false;
-    g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return true;
-}
+void StillScene::invalidate() { _valid = false; }
 
-bool StillScene::endRecording() {
-    glGetFloatv(GL_CURRENT_NORMAL, _leftovers.normal);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftovers.texCoord);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftovers.texture);
-    _leftovers.texturing = glIsEnabled(GL_TEXTURE_2D);
-    g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(_key.drawFramebuffer));
-    _valid = true;
-    ++g_counts.recordings;
-    return copyToFrame();
+bool StillScene::current() const {
+    const GLfloat* normal = Platform::normal();
+    return _valid && _windowChanges == g_window.changes && _placements == Camera::getInstance()->placements() &&
+           std::memcmp(_normal, normal, sizeof _normal) == 0;
 }
 
 bool StillScene::startFrame() {
-    // Only a framebuffer object is known to be the window surface's size, so
-    // that the copy covers all of it; a window's own framebuffer may be larger
-    // (full screen) and is cleared.
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
-    _frameStarted = frameBuffer != 0 && restore();
-    return _frameStarted;
+    _frameStarted = false;
+    if (!usable() || !bindFrame()) return false;
+    if (!current()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return true;
+    }
+    copy(_buffers, g_frame);
+    Platform::setNormal(_leftNormal);
+    glTexCoord4fv(_leftTexCoord);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    if (_leftTexturing) glEnable(GL_TEXTURE_2D);
+    else glDisable(GL_TEXTURE_2D);
+    ++g_counts.restores;
+    _frameStarted = true;
+    return true;
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
@@ -318,10 +190,34 @@ void StillScene::draw(const std::function<void()>& drawStill) {
         _frameStarted = false;
         return;
     }
-    if (restore()) return;
-    if (beginRecording()) {
+    if (!g_frameBound || !usable() || !_buffers.make(g_frame.width, g_frame.height)) {
+        if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
         drawStill();
-        if (endRecording()) return;
+        return;
     }
+    _windowChanges = g_window.changes;
+    _placements = Camera::getInstance()->placements();
+    std::memcpy(_normal, Platform::normal(), sizeof _normal);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawStill();
+    glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
+    _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
+    Platform::setNormal(_leftNormal);
+    copy(_buffers, g_frame);
+    _valid = true;
+    ++g_counts.recordings;
+}
+
+void StillScene::endFrame() {
+    if (!g_frameBound) return;
+    g_frameBound = false;
+    bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, g_window.framebuffer);
+    if (g_window.fullScreen) glClear(GL_COLOR_BUFFER_BIT);
+    blitFramebuffer(0, 0, g_frame.width, g_frame.height, 0, 0, g_frame.width, g_frame.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
 }

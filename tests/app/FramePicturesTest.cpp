@@ -13,6 +13,7 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include "app/Platform.h"
 #include "camera/Camera.h"
 #include "tests/support/CoutCapture.h"
 #include "tests/game/GameTestSupport.h"
@@ -85,7 +86,8 @@ protected:
         Camera::getInstance()->update();
         gametest::advance(16);
         HudInGame::getInstance()->update(30.0f);
-        glNormal3f(0.0f, 0.0f, 1.0f);
+        const GLfloat startNormal[3] = {0.0f, 0.0f, 1.0f};
+        Platform::setNormal(startNormal);
         Recording recording;
         g_recording = &recording;
         World::getInstance()->reset();
