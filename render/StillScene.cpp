@@ -40,10 +40,12 @@ struct Window {
     unsigned long changes;  // Platform::windowChanges() then
     int width, height;
     GLuint framebuffer;     // what draws into the window: 0, or SDL's own framebuffer object
+    GLenum colourFormat;    // as precise as the window's colours, with alpha where they have it
+    GLenum depthFormat;     // as precise as the window's depths: the same ones pass the depth test
     bool fullScreen;        // then the window may be larger than the frame
 };
-Window g_window = {false, 0, 0, 0, 0, false};
-StillScene::Buffers g_frame = {0, 0, 0, 0, 0};
+Window g_window = {false, 0, 0, 0, 0, GL_RGBA8, GL_DEPTH_COMPONENT24, false};
+StillScene::Buffers g_frame = {0, 0, 0, 0, 0, 0, 0};
 bool g_frameBound = false;  // this frame is drawn into g_frame
 
 bool hasExtension(const std::string& extensions, const std::string& name) {
@@ -91,9 +93,18 @@ bool bindFrame() {
     if (!g_window.known || g_window.changes != Platform::windowChanges()) {
         const SDL_Surface* screen = SDL_GetVideoSurface();
         if (!screen || screen->w <= 0 || screen->h <= 0) return false;
-        GLint framebuffer = 0;
+        GLint framebuffer = 0, alphaBits = 0, depthBits = 0;
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &framebuffer);
-        g_window = {true, Platform::windowChanges(), screen->w, screen->h, static_cast<GLuint>(framebuffer),
+        glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        g_window = {true,
+                    Platform::windowChanges(),
+                    screen->w,
+                    screen->h,
+                    static_cast<GLuint>(framebuffer),
+                    alphaBits > 0 ? GLenum(GL_RGBA8) : GLenum(GL_RGB8),
+                    depthBits > 24 ? GLenum(GL_DEPTH_COMPONENT32) : depthBits > 16 ? GLenum(GL_DEPTH_COMPONENT24)
+                                                                                  : GLenum(GL_DEPTH_COMPONENT16),
                     (screen->flags & SDL_FULLSCREEN) != 0};
     }
     if (!g_frame.make(g_window.width, g_window.height)) return false;
@@ -127,7 +138,9 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 StillScene::Counts StillScene::counts() { return g_counts; }
 
 bool StillScene::Buffers::make(int w, int h) {
-    if (framebuffer && w == width && h == height) return true;
+    if (framebuffer && w == width && h == height && colourFormat == g_window.colourFormat &&
+        depthFormat == g_window.depthFormat)
+        return true;
     if (framebuffer) {
         deleteFramebuffers(1, &framebuffer);
         deleteRenderbuffers(1, &colour);
@@ -135,10 +148,10 @@ bool StillScene::Buffers::make(int w, int h) {
     }
     genRenderbuffers(1, &colour);
     bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
-    renderbufferStorage(GL_RENDERBUFFER_EXT, GL_RGBA8, w, h);
+    renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.colourFormat, w, h);
     genRenderbuffers(1, &depth);
     bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
-    renderbufferStorage(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, w, h);
+    renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.depthFormat, w, h);
     bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
@@ -148,6 +161,8 @@ bool StillScene::Buffers::make(int w, int h) {
     bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
     width = w;
     height = h;
+    colourFormat = g_window.colourFormat;
+    depthFormat = g_window.depthFormat;
     if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return true;
     std::cerr << "Still scene: a framebuffer object of " << w << " x " << h << " is incomplete (status 0x"
               << std::hex << status << std::dec << "); every frame is drawn in full" << std::endl;
@@ -157,7 +172,7 @@ bool StillScene::Buffers::make(int w, int h) {
 
 StillScene::StillScene()
     : _valid(false), _frameStarted(false), _windowChanges(0), _placements(0), _normal(), _leftNormal(),
-      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0} {}
+      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0, 0, 0} {}
 
 void StillScene::invalidate() { _valid = false; }
 

@@ -10,10 +10,12 @@
 // copy of it instead of drawing it again.
 //
 // A frame begun with a still scene is drawn into the game's own framebuffer
-// object (colour RGBA8, depth 24 bits) and copied to the window when it is
-// finished (endFrame()); the still part is kept in a second one of the same
-// formats, so every depth copy is between matching buffers, whatever the
-// window's own are. draw(drawStill), where the still part is drawn (right
+// object and copied to the window when it is finished (endFrame()); the
+// still part is kept in a second one of the same formats, so every depth
+// copy is between matching buffers. The formats are chosen once per window:
+// 8-bit colours, with alpha where the window has it, and depths of the
+// window's precision, so that what passes the depth test is what would
+// have passed it in the window. draw(drawStill), where the still part is drawn (right
 // after the frame starts):
 //   - after startFrame() put the kept copy into the frame, does nothing;
 //   - otherwise draws the still part into its buffer and copies that into
@@ -69,6 +71,7 @@ public:
     struct Buffers {
         GLuint framebuffer, colour, depth;
         int width, height;  // 0 before they exist
+        GLenum colourFormat, depthFormat;
         bool make(int width, int height);  // (again) at this size; false when it cannot be drawn into
     };
 
