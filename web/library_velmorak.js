@@ -1,5 +1,7 @@
-// JavaScript side of the browser build: the frame wait behind each buffer
-// swap and the full-screen toggle, both handed to the page (velmorak-page.js).
+// JavaScript side of the browser build (web/Platform.cpp, web/WebGl.cpp): the
+// frame wait behind each buffer swap and the full-screen toggle, both handed
+// to the page (velmorak-page.js), surface locks, the current normal and
+// texture coordinates.
 mergeInto(LibraryManager.library, {
   // Suspends the game (Asyncify) until the browser's next animation frame:
   // the frame just drawn is presented when control returns to the browser.
@@ -37,34 +39,14 @@ mergeInto(LibraryManager.library, {
     if (surfData && surfData.locked > 0) surfData.locked--;
   },
 
-  // OpenGL keeps a current normal: the one given outside glBegin/glEnd, or
-  // the last one given inside; vertices drawn without normals of their own
-  // are lit by it. The emulation keeps none (such vertices get WebGL's
-  // default attribute, (0, 0, 0), and only ambient light), so the normal is
-  // kept here as the default value of the emulation's normal attribute.
-  $velmorakNormal: {given: false, x: 0, y: 0, z: 1},
-  glNormal3f__deps: ['$GLImmediate', '$velmorakNormal'],
-  glNormal3f: function(x, y, z) {
-    if (GLImmediate.mode < 0) {
-      GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
-      return;
-    }
-    velmorakNormal.given = true;
-    velmorakNormal.x = x;
-    velmorakNormal.y = y;
-    velmorakNormal.z = z;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = x;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = y;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = z;
-    GLImmediate.addRendererComponent(GLImmediate.NORMAL, 3, GLctx.FLOAT);
-  },
-
-  // After glEnd: the last normal given inside becomes the current one.
-  velmorak_web_end_normal__deps: ['$GLImmediate', '$velmorakNormal'],
-  velmorak_web_end_normal: function() {
-    if (!velmorakNormal.given) return;
-    velmorakNormal.given = false;
-    GLctx.vertexAttrib3f(GLImmediate.NORMAL, velmorakNormal.x, velmorakNormal.y, velmorakNormal.z);
+  // OpenGL keeps a current normal, which lights vertices drawn without
+  // normals of their own; the emulation keeps none (such vertices get
+  // WebGL's default attribute, (0, 0, 0), and only ambient light), so the
+  // game's current normal is kept as the default value of the emulation's
+  // normal attribute.
+  velmorak_current_normal__deps: ['$GLImmediate'],
+  velmorak_current_normal: function(x, y, z) {
+    GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
   },
 
   // A texture coordinate given outside glBegin/glEnd becomes the current one,
