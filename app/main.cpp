@@ -9,6 +9,7 @@
 
 #include "app/Platform.h"
 #include "camera/Camera.h"
+#include "render/FixedGlState.h"
 #include "render/Frame.h"
 #include "hud/HudMessage.h"
 #include "hud/MainMenu.h"
@@ -98,23 +99,12 @@ void resizeOpenGL() {
 }
 
 void initializeGL() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
+    FixedGlState::apply();
     Platform::colour(1.0f, 1.0f, 1.0f, 0.8f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    resizeOpenGL();
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_COLOR_MATERIAL);
-    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
-    const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
     glEnable(GL_POLYGON_SMOOTH);
+    resizeOpenGL();
 }
 
 bool isExtensionSupported(std::string ext) {
