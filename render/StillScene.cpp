@@ -20,6 +20,7 @@ PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers;
 PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers;
 PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer;
 PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer;
+PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D;
 PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus;
 PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers;
 PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers;
@@ -32,6 +33,7 @@ bool g_supported = false;  // what the driver offers
 bool g_disabled = false;   // the environment asked for drawing every frame
 bool g_forced = false;     // a test asked for it
 bool g_failed = false;     // a buffer could not be made: drawn every frame since
+bool g_drawnCopy = false;  // no blit (OpenGL ES 2, WebGL 1): the copy is drawn
 StillScene::Counts g_counts = {0, 0};
 
 // The window, as it was when it last changed, and the game's frame for it.
@@ -45,7 +47,7 @@ struct Window {
     bool fullScreen;        // then the window may be larger than the frame
 };
 Window g_window = {false, 0, 0, 0, 0, GL_RGBA8, GL_DEPTH_COMPONENT24, false};
-StillScene::Buffers g_frame = {0, 0, 0, 0, 0, 0, 0};
+StillScene::Buffers g_frame = {0, 0, 0, 0, 0, 0, 0, false};
 bool g_frameBound = false;  // this frame is drawn into g_frame
 
 bool hasExtension(const std::string& extensions, const std::string& name) {
@@ -63,17 +65,18 @@ bool lookUp(F& f, const char* name, const char* suffix) {
     return f != nullptr;
 }
 
-bool lookUpAll(const char* suffix) {
+bool lookUpAll(const char* suffix, bool blit) {
     return lookUp(genFramebuffers, "glGenFramebuffers", suffix) &&
            lookUp(deleteFramebuffers, "glDeleteFramebuffers", suffix) &&
            lookUp(bindFramebuffer, "glBindFramebuffer", suffix) &&
            lookUp(framebufferRenderbuffer, "glFramebufferRenderbuffer", suffix) &&
+           lookUp(framebufferTexture2D, "glFramebufferTexture2D", suffix) &&
            lookUp(checkFramebufferStatus, "glCheckFramebufferStatus", suffix) &&
            lookUp(genRenderbuffers, "glGenRenderbuffers", suffix) &&
            lookUp(deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
            lookUp(bindRenderbuffer, "glBindRenderbuffer", suffix) &&
            lookUp(renderbufferStorage, "glRenderbufferStorage", suffix) &&
-           lookUp(blitFramebuffer, "glBlitFramebuffer", suffix);
+           (!blit || lookUp(blitFramebuffer, "glBlitFramebuffer", suffix));
 }
 
 bool usable() { return g_supported && !g_disabled && !g_forced && !g_failed; }
@@ -87,9 +90,8 @@ void copy(const StillScene::Buffers& from, const StillScene::Buffers& to) {
     bindFramebuffer(GL_FRAMEBUFFER_EXT, to.framebuffer);
 }
 
-// Notes the window when it has changed, and draws this frame into the
-// game's framebuffer for it; false when that cannot be.
-bool bindFrame() {
+// Notes the window when it has changed; false when there is none.
+bool noteWindow() {
     if (!g_window.known || g_window.changes != Platform::windowChanges()) {
         const SDL_Surface* screen = SDL_GetVideoSurface();
         if (!screen || screen->w <= 0 || screen->h <= 0) return false;
@@ -107,7 +109,13 @@ bool bindFrame() {
                                                                                   : GLenum(GL_DEPTH_COMPONENT16),
                     (screen->flags & SDL_FULLSCREEN) != 0};
     }
-    if (!g_frame.make(g_window.width, g_window.height)) return false;
+    return true;
+}
+
+// Draws this frame into the game's framebuffer for the window; false when
+// that cannot be.
+bool bindFrame() {
+    if (!noteWindow() || !g_frame.make(g_window.width, g_window.height)) return false;
     bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
     g_frameBound = true;
     return true;
@@ -120,10 +128,15 @@ bool StillScene::probe() {
     g_probed = true;
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
-    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) g_supported = lookUpAll("");
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) g_supported = lookUpAll("", true);
     if (!g_supported && hasExtension(extensions, "GL_EXT_framebuffer_object") &&
         hasExtension(extensions, "GL_EXT_framebuffer_blit")) {
-        g_supported = lookUpAll("EXT");
+        g_supported = lookUpAll("EXT", true);
+    }
+    // OpenGL ES 2 (WebGL 1) has framebuffer objects but no blit.
+    if (!g_supported && version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES 2", 11) == 0) {
+        g_supported = g_drawnCopy = lookUpAll("", false);
     }
     const char* off = std::getenv("VELMORAK_NO_STILL_SCENE");
     g_disabled = off && *off && std::strcmp(off, "0") != 0;
@@ -135,28 +148,48 @@ bool StillScene::probe() {
 
 void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 
+void StillScene::forceDrawnCopy(bool drawn) { g_drawnCopy = drawn; }
+
 StillScene::Counts StillScene::counts() { return g_counts; }
 
 bool StillScene::Buffers::make(int w, int h) {
     if (framebuffer && w == width && h == height && colourFormat == g_window.colourFormat &&
-        depthFormat == g_window.depthFormat)
+        depthFormat == g_window.depthFormat && texture == g_drawnCopy)
         return true;
     if (framebuffer) {
         deleteFramebuffers(1, &framebuffer);
-        deleteRenderbuffers(1, &colour);
+        if (texture) glDeleteTextures(1, &colour);
+        else deleteRenderbuffers(1, &colour);
         deleteRenderbuffers(1, &depth);
     }
-    genRenderbuffers(1, &colour);
-    bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
-    renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.colourFormat, w, h);
-    genRenderbuffers(1, &depth);
-    bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
-    renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.depthFormat, w, h);
-    bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+    texture = g_drawnCopy;
+    // A copy that is drawn is drawn from a texture; OpenGL ES 2 has depths
+    // of 24 bits only together with stencil.
+    const GLenum depthStorage = texture ? GL_DEPTH_STENCIL_EXT : g_window.depthFormat;
+    const GLenum depthAttachment = texture ? 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */ : GL_DEPTH_ATTACHMENT_EXT;
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
-    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
-    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
+    if (texture) {
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+    } else {
+        genRenderbuffers(1, &colour);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.colourFormat, w, h);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+    }
+    genRenderbuffers(1, &depth);
+    bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
+    renderbufferStorage(GL_RENDERBUFFER_EXT, depthStorage, w, h);
+    bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, depthAttachment, GL_RENDERBUFFER_EXT, depth);
     const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
     width = w;
@@ -172,7 +205,7 @@ bool StillScene::Buffers::make(int w, int h) {
 
 StillScene::StillScene()
     : _valid(false), _frameStarted(false), _windowChanges(0), _placements(0), _normal(), _leftNormal(),
-      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0, 0, 0} {}
+      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0, 0, 0, false} {}
 
 void StillScene::invalidate() { _valid = false; }
 
@@ -184,7 +217,7 @@ bool StillScene::current() const {
 
 bool StillScene::startFrame() {
     _frameStarted = false;
-    if (!usable() || !bindFrame()) return false;
+    if (!usable() || g_drawnCopy || !bindFrame()) return false;
     if (!current()) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return true;
@@ -203,6 +236,10 @@ bool StillScene::startFrame() {
 void StillScene::draw(const std::function<void()>& drawStill) {
     if (_frameStarted) {
         _frameStarted = false;
+        return;
+    }
+    if (g_drawnCopy) {
+        drawCopy(drawStill);
         return;
     }
     if (!g_frameBound || !usable() || !_buffers.make(g_frame.width, g_frame.height)) {
@@ -235,4 +272,65 @@ void StillScene::endFrame() {
     blitFramebuffer(0, 0, g_frame.width, g_frame.height, 0, 0, g_frame.width, g_frame.height, GL_COLOR_BUFFER_BIT,
                     GL_NEAREST);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+}
+
+// Without a blit: the still part is drawn into its buffer once, and each
+// frame its colours are drawn into the window from there and it is drawn
+// again for its depths alone (the window's own depth buffer cannot be
+// written from a buffer). The colours of the window are the buffer's to the
+// bit: the texture is shown texel for pixel, unlit and unblended.
+void StillScene::drawCopy(const std::function<void()>& drawStill) {
+    if (!usable() || !noteWindow() || !_buffers.make(g_window.width, g_window.height)) {
+        drawStill();
+        return;
+    }
+    if (!current()) {
+        _windowChanges = g_window.changes;
+        _placements = Camera::getInstance()->placements();
+        std::memcpy(_normal, Platform::normal(), sizeof _normal);
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawStill();
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+        // The window's copy is lit by the same normal.
+        Platform::setNormal(_normal);
+        drawStill();
+        _valid = true;
+        ++g_counts.recordings;
+        return;
+    }
+    const int w = _buffers.width, h = _buffers.height;
+    Platform::pushEnableBits();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, _buffers.colour);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, 0, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(static_cast<GLfloat>(w), 0, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(0, static_cast<GLfloat>(h), 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(static_cast<GLfloat>(w), static_cast<GLfloat>(h), 0);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    Platform::popEnableBits();
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawStill();
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    ++g_counts.restores;
 }

@@ -45,6 +45,8 @@ public:
     static bool probe();
     // Tests: draw every frame whatever probe() found (true), or as it found.
     static void forceUncached(bool uncached);
+    // Tests: copy as without a blit (true), or with it (false).
+    static void forceDrawnCopy(bool drawn);
 
     // How often any still scene was drawn into its buffer and copied from it.
     struct Counts {
@@ -72,11 +74,13 @@ public:
         GLuint framebuffer, colour, depth;
         int width, height;  // 0 before they exist
         GLenum colourFormat, depthFormat;
+        bool texture;  // the colours are a texture's
         bool make(int width, int height);  // (again) at this size; false when it cannot be drawn into
     };
 
 private:
     bool current() const;  // the kept copy shows what drawStill() would draw now
+    void drawCopy(const std::function<void()>& drawStill);  // draw() without a blit
 
     bool _valid;
     bool _frameStarted;  // startFrame() put the copy into this frame
