@@ -47,6 +47,8 @@ void Platform::buildMipmaps(GLenum format, GLsizei width, GLsizei height, const 
     gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height, format, GL_UNSIGNED_BYTE, pixels);
 }
 
+bool Platform::drawDepths(GLuint) { return false; }
+
 void Platform::lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                       GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ) {
     gluLookAt(eyeX, eyeY, eyeZ, centreX, centreY, centreZ, upX, upY, upZ);

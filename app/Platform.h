@@ -38,6 +38,10 @@ public:
     static void popEnableBits();   // glPopAttrib()
     // gluBuild2DMipmaps from 8-bit pixels of the given format.
     static void buildMipmaps(GLenum format, GLsizei width, GLsizei height, const void* pixels);
+    // Writes the depths of a depth texture as large as the window into the
+    // frame's depth buffer, colours untouched; false where that cannot be
+    // done so (natively, where the still scene blits depths instead).
+    static bool drawDepths(GLuint depthTexture);
     static void lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                        GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ);
 };

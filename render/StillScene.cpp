@@ -158,38 +158,44 @@ bool StillScene::Buffers::make(int w, int h) {
         return true;
     if (framebuffer) {
         deleteFramebuffers(1, &framebuffer);
-        if (texture) glDeleteTextures(1, &colour);
-        else deleteRenderbuffers(1, &colour);
-        deleteRenderbuffers(1, &depth);
+        if (texture) {
+            glDeleteTextures(1, &colour);
+            glDeleteTextures(1, &depth);
+        } else {
+            deleteRenderbuffers(1, &colour);
+            deleteRenderbuffers(1, &depth);
+        }
     }
+    // A copy that is drawn is drawn from textures.
     texture = g_drawnCopy;
-    // A copy that is drawn is drawn from a texture; OpenGL ES 2 has depths
-    // of 24 bits only together with stencil.
-    const GLenum depthStorage = texture ? GL_DEPTH_STENCIL_EXT : g_window.depthFormat;
-    const GLenum depthAttachment = texture ? 0x821A /* GL_DEPTH_STENCIL_ATTACHMENT */ : GL_DEPTH_ATTACHMENT_EXT;
     genFramebuffers(1, &framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
     if (texture) {
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        const auto make = [w, h](GLuint& name, GLenum format, GLenum type) {
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, type, nullptr);
+        };
+        make(colour, GL_RGBA, GL_UNSIGNED_BYTE);
+        make(depth, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
         glBindTexture(GL_TEXTURE_2D, 0);
         framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+        framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
     } else {
         genRenderbuffers(1, &colour);
         bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
         renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.colourFormat, w, h);
+        genRenderbuffers(1, &depth);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.depthFormat, w, h);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
         framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
     }
-    genRenderbuffers(1, &depth);
-    bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
-    renderbufferStorage(GL_RENDERBUFFER_EXT, depthStorage, w, h);
-    bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
-    framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, depthAttachment, GL_RENDERBUFFER_EXT, depth);
     const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
     width = w;
@@ -275,9 +281,9 @@ void StillScene::endFrame() {
 }
 
 // Without a blit: the still part is drawn into its buffer once, and each
-// frame its colours are drawn into the window from there and it is drawn
-// again for its depths alone (the window's own depth buffer cannot be
-// written from a buffer). The colours of the window are the buffer's to the
+// frame its colours are drawn into the window from there, and its depths
+// either written from there too (Platform::drawDepths, in the browser) or
+// drawn again alone. The colours of the window are the buffer's to the
 // bit: the texture is shown texel for pixel, unlit and unblended.
 void StillScene::drawCopy(const std::function<void()>& drawStill) {
     if (!usable() || !noteWindow() || !_buffers.make(g_window.width, g_window.height)) {
@@ -291,6 +297,8 @@ void StillScene::drawCopy(const std::function<void()>& drawStill) {
         bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawStill();
+        std::memcpy(_leftNormal, Platform::normal(), sizeof _leftNormal);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
         bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
         // The window's copy is lit by the same normal.
         Platform::setNormal(_normal);
@@ -329,8 +337,13 @@ void StillScene::drawCopy(const std::function<void()>& drawStill) {
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
     Platform::popEnableBits();
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    drawStill();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (Platform::drawDepths(_buffers.depth)) {
+        Platform::setNormal(_leftNormal);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    } else {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawStill();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
     ++g_counts.restores;
 }

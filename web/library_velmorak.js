@@ -76,4 +76,72 @@ mergeInto(LibraryManager.library, {
     }
     _glTexCoord2f(u, t);
   },
+
+  // Writes the depths of a depth texture into the frame's depth buffer, one
+  // texel per pixel, with a program of its own (EXT_frag_depth); the
+  // emulation's renderer is cleaned up first and everything changed is put
+  // back, so that the emulation finds the state it left. 0 without the
+  // extensions.
+  $velmorakDepths: {program: null, buffer: null, sampler: null},
+  velmorak_draw_depths__deps: ['$GL', '$GLImmediate', '$velmorakDepths'],
+  velmorak_draw_depths: function(texture) {
+    var gl = GLctx, d = velmorakDepths;
+    if (!d.program) {
+      if (!gl.getExtension('EXT_frag_depth') || !gl.getExtension('WEBGL_depth_texture')) return 0;
+      var shader = function(kind, source) {
+        var s = gl.createShader(kind);
+        gl.shaderSource(s, source);
+        gl.compileShader(s);
+        return s;
+      };
+      var p = gl.createProgram();
+      gl.attachShader(p, shader(gl.VERTEX_SHADER,
+        'attribute vec2 corner; varying vec2 at;' +
+        'void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }'));
+      gl.attachShader(p, shader(gl.FRAGMENT_SHADER,
+        '#extension GL_EXT_frag_depth : require\nprecision highp float;' +
+        'uniform sampler2D depths; varying vec2 at;' +
+        'void main() { gl_FragDepthEXT = texture2D(depths, at).r; gl_FragColor = vec4(0.0); }'));
+      gl.bindAttribLocation(p, 0, 'corner');
+      gl.linkProgram(p);
+      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) return 0;
+      d.sampler = gl.getUniformLocation(p, 'depths');
+      d.buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.currentArrayBufferBinding || null);
+      d.program = p;
+    }
+    if (GLImmediate.lastRenderer) GLImmediate.lastRenderer.cleanup();
+    var depthTest = gl.isEnabled(gl.DEPTH_TEST), cull = gl.isEnabled(gl.CULL_FACE), blend = gl.isEnabled(gl.BLEND);
+    var depthFunc = gl.getParameter(gl.DEPTH_FUNC), depthMask = gl.getParameter(gl.DEPTH_WRITEMASK);
+    var colourMask = gl.getParameter(gl.COLOR_WRITEMASK), active = gl.getParameter(gl.ACTIVE_TEXTURE);
+    gl.activeTexture(gl.TEXTURE0);
+    var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
+    gl.useProgram(d.program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
+    gl.uniform1i(d.sampler, 0);
+    gl.enable(gl.DEPTH_TEST);
+    gl.depthFunc(gl.ALWAYS);
+    gl.depthMask(true);
+    gl.disable(gl.CULL_FACE);
+    gl.disable(gl.BLEND);
+    gl.colorMask(false, false, false, false);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    gl.colorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    if (blend) gl.enable(gl.BLEND);
+    if (cull) gl.enable(gl.CULL_FACE);
+    if (!depthTest) gl.disable(gl.DEPTH_TEST);
+    gl.depthFunc(depthFunc);
+    gl.depthMask(depthMask);
+    gl.bindTexture(gl.TEXTURE_2D, bound);
+    gl.activeTexture(active);
+    gl.disableVertexAttribArray(0);
+    gl.useProgram(null);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.currentArrayBufferBinding || null);
+    return 1;
+  },
 });
