@@ -15,8 +15,8 @@
 // copy is between matching buffers. The formats are chosen once per window:
 // 8-bit colours, with alpha where the window has it, and depths of the
 // window's precision, so that what passes the depth test is what would
-// have passed it in the window. draw(drawStill), where the still part is drawn (right
-// after the frame starts):
+// have passed it in the window. draw(drawStill), where the still part is
+// drawn (right after the frame starts):
 //   - after startFrame() put the kept copy into the frame, does nothing;
 //   - otherwise draws the still part into its buffer and copies that into
 //     the frame, for the frames that follow.
@@ -30,10 +30,15 @@
 // After a copy the current normal, texture coordinates and 2D texture
 // (bound, enabled or not) are those drawStill() leaves.
 //
+// OpenGL ES 2 (WebGL 1) has framebuffer objects but no blit: there frames
+// are drawn into the window, and the kept copy is drawn into it from a
+// colour texture, with the depths written from a depth texture
+// (Platform::drawDepths) or, where that cannot be, drawn again alone.
+//
 // Without framebuffer objects (ARB_framebuffer_object, or
-// EXT_framebuffer_object with EXT_framebuffer_blit), when forced off, or
-// when a buffer cannot be made, every frame is drawn into the window in
-// full. OpenGL objects are made on first use and kept to the end of the
+// EXT_framebuffer_object with EXT_framebuffer_blit, or OpenGL ES 2), when
+// forced off, or when a buffer cannot be made, every frame is drawn into
+// the window in full. OpenGL objects are made on first use and kept to the end of the
 // process (like the textures).
 class StillScene {
 public:
