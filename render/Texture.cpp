@@ -7,10 +7,10 @@
 #include <new>
 #include <system_error>
 
-#include <GL/glu.h>
 #include <SDL_image.h>
 
 #include "app/FixedOutput.h"
+#include "app/Platform.h"
 
 Texture* Texture::getInstance() {
     static Texture instance;
@@ -50,7 +50,7 @@ bool Texture::decodeImage(SDL_Surface* image, std::vector<unsigned char>& pixels
 
     const int bytesPerPixel = image->format->BytesPerPixel;
     const bool mustLock = SDL_MUSTLOCK(image);
-    if (mustLock) SDL_LockSurface(image);
+    if (mustLock) Platform::lockSurface(image);
     const Uint8* base = static_cast<const Uint8*>(image->pixels);
     unsigned char* out = pixels.data();
     for (int y = image->h - 1; y >= 0; --y) {
@@ -73,7 +73,7 @@ bool Texture::decodeImage(SDL_Surface* image, std::vector<unsigned char>& pixels
             if (alpha) *out++ = a;
         }
     }
-    if (mustLock) SDL_UnlockSurface(image);
+    if (mustLock) Platform::unlockSurface(image);
     return true;
 }
 
@@ -125,8 +125,7 @@ GLuint Texture::createTexture(std::string textureName) {
                  GL_UNSIGNED_BYTE, pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height, format,
-                      GL_UNSIGNED_BYTE, pixels.data());
+    Platform::buildMipmaps(format, width, height, pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
     SDL_FreeSurface(image);
