@@ -5,7 +5,8 @@
 # them, and leaves every output in OUT_DIR/dist/ (default build-deb/dist/):
 #
 #   velmorak_UPSTREAM.orig.tar.gz      git archive of the sources, as velmorak-UPSTREAM/
-#   velmorak_VERSION.debian.tar.xz     debian/
+#                                      (of debian/ only the changelog and the copyright file)
+#   velmorak_VERSION.debian.tar.xz     debian/, the packaging
 #   velmorak_VERSION.dsc               the source package
 #   *.deb, *.ddeb                      the packages and their debug symbols
 #   velmorak_VERSION_ARCH.buildinfo    what they were built with
@@ -74,6 +75,8 @@ tarball=$work/velmorak_$upstream.orig.tar.gz
 git -C "$root" archive --format=tar --prefix="velmorak-$upstream/" "$commit" | gzip -9n >"$tarball"
 tree=$work/velmorak-$upstream
 tar -xzf "$tarball" -C "$work"
+# The tarball leaves out the packaging (.gitattributes); the tree gets all of debian/.
+git -C "$root" archive --format=tar --prefix=debian/ "$commit:debian" | tar -xf - -C "$tree"
 say "velmorak $version from $(git -C "$root" rev-parse --short "$commit"), in $tree"
 
 if ! (cd "$tree" && dpkg-checkbuilddeps) 2>"$work/builddeps.log"; then
