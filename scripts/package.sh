@@ -76,7 +76,9 @@ git -C "$root" archive --format=tar --prefix="velmorak-$upstream/" "$commit" | g
 tree=$work/velmorak-$upstream
 tar -xzf "$tarball" -C "$work"
 # The tarball leaves out the packaging (.gitattributes); the tree gets all of debian/.
+# A tree has no date of its own: its files get the commit's, as the tarball's do.
 git -C "$root" archive --format=tar --prefix=debian/ "$commit:debian" | tar -xf - -C "$tree"
+find "$tree/debian" -exec touch -h -d "@$(git -C "$root" log -1 --format=%ct "$commit")" {} +
 say "velmorak $version from $(git -C "$root" rev-parse --short "$commit"), in $tree"
 
 if ! (cd "$tree" && dpkg-checkbuilddeps) 2>"$work/builddeps.log"; then
