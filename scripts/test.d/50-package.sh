@@ -83,11 +83,18 @@ git clone -q --shared "$root" "$rel"
 git -C "$rel" checkout -q -B release "$commit"
 git -C "$rel" config user.name "Release Test"
 git -C "$rel" config user.email release@velmorak.invalid
+git -C "$rel" tag -a v9.8.6 -m "An earlier release"
+echo "a change" >"$rel/a-change.txt"
+git -C "$rel" add a-change.txt
+git -C "$rel" commit -q -m "A change to release, whose subject is long enough to be wrapped onto a second line of the entry"
 (cd "$rel" && bash scripts/release.sh --no-build 9.8.7) >"$work/release.log" 2>&1 ||
   { cat "$work/release.log" >&2; fail "scripts/release.sh --no-build 9.8.7 failed"; }
 [ "$(changelog_version "$rel")" = 9.8.7-1 ] || fail "release.sh 9.8.7 left the changelog at $(changelog_version "$rel")"
 [ "$(dpkg-parsechangelog -l "$rel/debian/changelog" -SDistribution)" = unstable ] ||
   fail "release.sh 9.8.7 wrote a changelog entry for $(dpkg-parsechangelog -l "$rel/debian/changelog" -SDistribution)"
+[ "$(dpkg-parsechangelog -l "$rel/debian/changelog" -SChanges | sed -n '/^ *\*/,$p')" = \
+  "$(printf '  * A change to release, whose subject is long enough to be wrapped onto a\n    second line of the entry')" ] ||
+  fail "release.sh 9.8.7 did not list the commit since the last entry: $(dpkg-parsechangelog -l "$rel/debian/changelog" -SChanges)"
 dpkg-parsechangelog -l "$rel/debian/changelog" -o1 -c1 -SVersion | grep -qxF "$version" ||
   fail "release.sh 9.8.7 did not keep the entry of $version below its own"
 [ "$(git -C "$rel" cat-file -t v9.8.7)" = tag ] || fail "release.sh 9.8.7 made no annotated tag v9.8.7"
