@@ -183,7 +183,7 @@ for f in "${expected[@]}"; do
   case $f in *.buildinfo|*.changes|SHA256SUMS) continue ;; esac
   cmp -s "$dist/$f" "$dist_b/$f" || fail "$f differs between the builds in $work/a and $work/b/elsewhere/deeper"
 done
-grep -qx "SOURCE_DATE_EPOCH=\"$(date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -SDate)" +%s)\"" \
+grep -qx " SOURCE_DATE_EPOCH=\"$(date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -SDate)" +%s)\"" \
   "$dist/velmorak_${version}_$arch.buildinfo" ||
   fail "the build's SOURCE_DATE_EPOCH is not the date of debian/changelog"
 pass "two clones at different paths build the same tarball, source package and .debs, byte for byte"
