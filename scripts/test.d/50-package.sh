@@ -202,8 +202,9 @@ depends_names() { field "$1" Depends | tr ',|' '\n\n' | awk '{ print $1 }'; }
 for package in $packages; do
   [ "$(field "$package" Version)" = "$version" ] || fail "$package: version $(field "$package" Version), changelog $version"
 done
-got=$(for p in $packages; do echo "$(field "$p" Architecture)/$(field "$p" Section)/$(field "$p" Multi-Arch)"; done | tr '\n' ' ')
-[ "$got" = "$arch/games/ all/games/foreign $arch/graphics/ " ] ||
+got=$(for p in $packages; do m=$(field "$p" Multi-Arch); echo "$(field "$p" Architecture)/$(field "$p" Section)/${m:-no}"; done |
+  tr '\n' ' ')
+[ "$got" = "$arch/games/no all/games/foreign $arch/graphics/no " ] ||
   fail "architectures/sections/multi-arch of the game, data and tools: $got"
 # The game's library dependencies found by dpkg-shlibdeps; SDL 1.2 by
 # sdl12-compat first; its data at the very same version; no assimp, which
