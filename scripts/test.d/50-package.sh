@@ -215,8 +215,13 @@ for lib in libc6 libstdc++6 libsdl-image1.2 libsdl-ttf2.0-0 libgl1 libglu1-mesa 
 done
 printf '%s' "$game_depends" | grep -qF "velmorak-data (= $version)" ||
   fail "velmorak depends on another version of its data: $game_depends"
-printf '%s' "$game_depends" | grep -qF "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)" ||
-  fail "velmorak does not prefer sdl12-compat: $game_depends"
+# sdl12-compat before any library that depends on SDL 1.2, or apt picks the
+# classic one for that library first.
+for package in velmorak velmorak-tools; do
+  first_sdl=$(field "$package" Depends | tr ',' '\n' | sed 's/^ *//' | grep -n 'sdl' | head -n1)
+  [ "${first_sdl#*:}" = "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)" ] ||
+    fail "$package does not prefer sdl12-compat before the other SDL libraries: $(field "$package" Depends)"
+done
 ! depends_names velmorak | grep -q '^libassimp' || fail "velmorak depends on assimp: $game_depends"
 [ "$(field velmorak Suggests)" = velmorak-tools ] || fail "velmorak suggests '$(field velmorak Suggests)'"
 [ "$(field velmorak-data Depends)" = fonts-cherrybomb ] || fail "velmorak-data's Depends: $(field velmorak-data Depends)"
@@ -224,7 +229,8 @@ depends_names velmorak-tools | grep -q '^libassimp' ||
   fail "velmorak-tools' Depends lacks assimp: $(field velmorak-tools Depends)"
 for package in velmorak velmorak-tools; do
   dbg=$dist/${package}-dbgsym_${version}_$arch.deb
-  dpkg-deb -c "$dbg" | grep -q '/usr/lib/debug/.build-id/.*\.debug$' || fail "$(basename "$dbg") holds no debug symbols"
+  dpkg-deb -c "$dbg" >"$work/dbgsym.list"
+  grep -q '/usr/lib/debug/.build-id/.*\.debug$' "$work/dbgsym.list" || fail "$(basename "$dbg") holds no debug symbols"
 done
 pass "packages; velmorak Depends: $game_depends"
 
