@@ -4,7 +4,8 @@
 #   1. scripts/release.sh in a scratch clone: the changelog entry, the
 #      metainfo's release and the annotated tag it makes, and what it refuses.
 #   2. The package command (scripts/package.sh) twice, from two clones at
-#      different paths, one with untracked files lying about: the same
+#      different paths (and time zones and umasks), one with untracked files
+#      lying about: the same
 #      tarball, source package and .debs byte for byte; the outputs in
 #      dist/ with their SHA256SUMS.
 #   3. The packages: names, versions, architectures, sections, dependencies,
@@ -150,7 +151,8 @@ start=$SECONDS
 (cd "$work/a/velmorak" && bash scripts/package.sh --rev "$commit") >"$work/package-a.log" 2>&1 ||
   { tail -n 40 "$work/package-a.log" >&2; fail "scripts/package.sh failed"; }
 say "scripts/package.sh took $((SECONDS - start)) s ($DEB_BUILD_OPTIONS)"
-(cd "$clone_b" && bash scripts/package.sh --rev "$commit" "$work/b/out") >"$work/package-b.log" 2>&1 ||
+# The second build also in another time zone and with another umask.
+(cd "$clone_b" && umask 0077 && TZ=Etc/GMT-14 bash scripts/package.sh --rev "$commit" "$work/b/out") >"$work/package-b.log" 2>&1 ||
   { tail -n 40 "$work/package-b.log" >&2; fail "scripts/package.sh in the second clone failed"; }
 dist=$work/a/velmorak/build-deb/dist
 dist_b=$work/b/out/dist
