@@ -288,7 +288,15 @@ set +e
 err=$("$launcher" --fullscreen 2>&1 >/dev/null); rc=$?
 set -e
 [ "$rc" = 2 ] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "velmorak --fullscreen: exit $rc, said: $err"
-pass "launcher: paths, --version, --help, a usage error"
+if [ ! -e /usr/share/games/velmorak ]; then
+  # Unpacked only, its data folder is not there yet.
+  set +e
+  err=$("$launcher" 2>&1 >/dev/null); rc=$?
+  set -e
+  [ "$rc" = 1 ] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && printf '%s' "$err" | grep -qF /usr/share/games/velmorak ||
+    fail "launcher without its data folder: exit $rc, said: $err"
+fi
+pass "launcher: paths, --version, --help, a usage error, one line without its data folder"
 
 # Desktop entry and AppStream metadata.
 desktop=$unpacked/usr/share/applications/$app_id.desktop
