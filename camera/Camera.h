@@ -12,6 +12,7 @@ public:
 
     void setScreenSize(int width, int height);
     void positionCamera(Vector3 position, Vector3 view, Vector3 upVector);
+    unsigned long placements() const;  // how many times positionCamera() was called
     void update();          // _fps = CalculateFrameRate()
     void look();            // gluLookAt onto the current model-view matrix
     double getCurrentFPS(); // seconds of the last frame (not a rate)
@@ -36,6 +37,7 @@ private:
     double _fps;               // duration of the last frame, s
     int _screenWidth;          // window width, pixels
     int _screenHeight;         // window height, pixels
+    unsigned long _placements;  // calls of positionCamera()
 };
 
 #endif
