@@ -5,7 +5,8 @@
 
 // The game's one viewpoint and its per-frame clock. SDL_main places it once;
 // update() measures the last frame's duration, which everything that moves
-// or animates reads through getCurrentFPS().
+// or animates reads through getCurrentFPS(). The match plays a long frame in
+// several shorter steps (app/FrameRate.h) and sets each step's length here.
 class Camera {
 public:
     static Camera* getInstance();
@@ -14,7 +15,8 @@ public:
     void positionCamera(Vector3 position, Vector3 view, Vector3 upVector);
     void update();          // _fps = CalculateFrameRate()
     void look();            // gluLookAt onto the current model-view matrix
-    double getCurrentFPS(); // seconds of the last frame (not a rate)
+    double getCurrentFPS(); // seconds of the last frame or step (not a rate)
+    void setCurrentFPS(double seconds);  // the step the actors take next
     double getSpeed();      // base movement speed, 25.0
 
 protected:
@@ -33,7 +35,7 @@ private:
     Vector3 _walk;             // unused forward-move state
     double _currentRotationX;  // unused pitch state
     double _speed;             // base speed, world units per second x 3
-    double _fps;               // duration of the last frame, s
+    double _fps;               // duration of the last frame or step, s
     int _screenWidth;          // window width, pixels
     int _screenHeight;         // window height, pixels
 };

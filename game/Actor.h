@@ -18,7 +18,7 @@ public:
     virtual ~Actor();  // the joystick is not closed: the world owns it
 
     virtual void update();       // runAI() or handleInput()
-    virtual void handleInput();  // joystick by sign, then the keys; then move()
+    virtual void handleInput();  // joystick (Gamepad::steering), then the keys; then move()
     virtual void setKeys(int up, int down, int left, int right);
     virtual void setJoystick(SDL_Joystick* i);
     void setAI(bool t);
@@ -31,7 +31,7 @@ protected:
     int _keyDown;             // for down (+Z)
     int _keyLeft;             // for left (−X)
     int _keyRight;            // for right (+X)
-    SDL_Joystick* _joystick;  // axes 0 and 1 steer; not owned; may be null
+    SDL_Joystick* _joystick;  // the stick and the D-pad steer; not owned; may be null
     bool _ai;                 // steers itself
     double _speedFactor;      // scale of the movement step
 };
