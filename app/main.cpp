@@ -147,7 +147,8 @@ int updateMatchFrame() {
     const FrameSteps steps = PlanFrameSteps(interval, g_lastMatchFrame);
     g_lastMatchFrame = interval;
     int outcome = OUTCOME_PLAYING;
-    for (int i = 0; i < steps.count && outcome == OUTCOME_PLAYING; ++i) {
+    // A stop signal is noticed between steps: a frame of many steps ends as soon.
+    for (int i = 0; i < steps.count && outcome == OUTCOME_PLAYING && !StopSignal::requested(); ++i) {
         camera->setCurrentFPS(steps.seconds);
         outcome = World::getInstance()->update();
     }
