@@ -1,0 +1,100 @@
+"""A gamepad in the browser build, simulated in the page: the Gamepad API's
+navigator.getGamepads is replaced, before the game's scripts run, by one
+standard-mapping pad whose buttons the test presses. Its stick rests a few
+hundredths off centre, as real pads do."""
+
+import time
+import unittest
+
+from test_web import WebTestCase  # first: it puts the end-to-end suite's modules on the path
+
+import browser  # noqa: E402
+import screens  # noqa: E402
+
+PAD = """
+(() => {
+  const pad = {id: "Simulated pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
+               timestamp: 1, axes: [0.04, -0.03, 0, 0], buttons: []};
+  for (let i = 0; i < 17; i++) pad.buttons.push({pressed: false, touched: false, value: 0});
+  window.simulatedPad = {
+    set(button, down) {
+      pad.buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
+      pad.timestamp += 1;
+    },
+  };
+  Object.defineProperty(navigator, "getGamepads", {value: () => [pad], configurable: true});
+})();
+"""
+
+A, B, START, DPAD_DOWN, DPAD_RIGHT = 0, 1, 9, 13, 15
+
+
+class GamepadTest(WebTestCase):
+    def set(self, button, down):
+        self.page.evaluate(f"window.simulatedPad.set({button}, {'true' if down else 'false'})")
+
+    def press(self, button, hold=0.3):
+        """Down long enough for the menu to see it between two frames, then up."""
+        self.set(button, True)
+        time.sleep(hold)
+        self.set(button, False)
+
+    def character_x(self, img):
+        me = screens.character(img)
+        return me[1] if me else None
+
+    def test_start_a_and_the_dpad_play_and_b_leaves_a_match(self):
+        self.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": PAD})
+        self.open()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        start_x, _ = screens.project(-1, 0, 3)
+
+        # Start plays. The stick at rest is inside the dead zone: the
+        # character stands where the match put him until he is caught.
+        self.press(START)
+        self.player.wait_picture(screens.is_countdown, "the countdown after Start", timeout=30)
+        self.player.wait_picture(screens.is_match, "the first match", timeout=30, interval=0.02)
+        seen = []
+        deadline = time.monotonic() + browser.bound(60)
+        while "SpaceShips win" not in self.outcomes():
+            img = self.player.canvas("first-match")
+            if screens.is_match(img) and self.character_x(img) is not None:
+                seen.append(self.character_x(img))
+            self.assertLess(time.monotonic(), deadline, "the first match never ended")
+        self.assertTrue(seen, "no picture of the first match showed the character")
+        self.assertLess(max(abs(x - start_x) for x in seen), 16,
+                        f"the character moved with the stick at rest: {seen}")
+        self.player.wait_picture(screens.is_menu, "the menu after the first match", timeout=60)
+
+        # A plays; the D-pad, held through the countdown, steers him right.
+        self.press(A)
+        self.player.wait_picture(screens.is_countdown, "the countdown after A", timeout=30)
+        self.set(DPAD_RIGHT, True)
+        self.player.wait_picture(lambda img: screens.is_match(img) and (self.character_x(img) or 0) > start_x + 48,
+                                 "the character going right", timeout=30, interval=0.02)
+        self.set(DPAD_RIGHT, False)
+        self.page.wait_console("you lasted: ")
+        self.player.wait_picture(screens.is_menu, "the menu after the second match", timeout=60)
+        outcomes = len(self.outcomes())
+
+        # B, pressed in the countdown and held, leaves the match in its
+        # first frame: no outcome, no final sequence.
+        self.press(A)
+        self.player.wait_picture(screens.is_countdown, "the countdown of the third match", timeout=30)
+        self.set(B, True)
+        menu = self.player.wait_picture(lambda img: screens.is_menu(img) or screens.is_any_final(img),
+                                        "the menu after B", timeout=30, interval=0.02)
+        self.set(B, False)
+        self.assertTrue(screens.is_menu(menu), "a final sequence after B")
+        self.assertEqual(len(self.outcomes()), outcomes, "B gave the match an outcome")
+
+        # The D-pad chooses "Quit", A confirms it.
+        self.press(DPAD_DOWN)
+        self.press(A)
+        self.page.wait_for("window.velmorak.ended", "the end of the game", timeout=30)
+        self.assertEqual(self.page.evaluate("window.velmorak.exitStatus"), 0)
+        self.player.check_alive()
+
+
+if __name__ == "__main__":
+    unittest.main()
