@@ -1,5 +1,7 @@
 #include "app/Gamepad.h"
 
+#include <initializer_list>
+
 namespace {
 
 // −1, 0 or +1: the side of the dead zone an axis reading is on.
@@ -57,9 +59,24 @@ SDLKey Gamepad::keyFor(const SDL_Event& event, const Layout& layout) {
 }
 
 SDL_Joystick* Gamepad::first() {
-    if (!g_first && SDL_NumJoysticks() > 0) {
-        g_first = SDL_JoystickOpen(0);
-        if (g_first) SDL_JoystickEventState(SDL_ENABLE);
+    if (g_first || SDL_NumJoysticks() <= 0) return g_first;
+    g_first = SDL_JoystickOpen(0);
+    if (!g_first) return nullptr;
+    SDL_JoystickEventState(SDL_ENABLE);
+    // A browser shows a pad to the page only from its first press on, and
+    // SDL takes the state it opens the pad in for the pad at rest: a
+    // confirming button held at that moment is queued as the press it is.
+    const Layout& l = layout();
+    for (int button : {l.a, l.start}) {
+        if (SDL_JoystickGetButton(g_first, button)) {
+            SDL_Event press = {};
+            press.type = SDL_JOYBUTTONDOWN;
+            press.jbutton.type = SDL_JOYBUTTONDOWN;
+            press.jbutton.button = static_cast<Uint8>(button);
+            press.jbutton.state = SDL_PRESSED;
+            SDL_PushEvent(&press);
+            break;
+        }
     }
     return g_first;
 }

@@ -37,7 +37,8 @@ public:
     static SDLKey keyFor(const SDL_Event& event, const Layout& layout);
 
     // The first joystick, opened with its events on the first time one is
-    // there and kept open after; null while there is none.
+    // there and kept open after; null while there is none. A or Start held
+    // as it opens is queued as a press.
     static SDL_Joystick* first();
 };
 

@@ -1,7 +1,8 @@
 """A gamepad in the browser build, simulated in the page: the Gamepad API's
 navigator.getGamepads is replaced, before the game's scripts run, by one
-standard-mapping pad whose buttons the test presses. Its stick rests a few
-hundredths off centre, as real pads do."""
+standard-mapping pad whose buttons the test presses. As with a real pad, the
+page sees it only from its first press on, and its stick rests a few
+hundredths off centre."""
 
 import time
 import unittest
@@ -16,13 +17,15 @@ PAD = """
   const pad = {id: "Simulated pad (STANDARD GAMEPAD)", index: 0, connected: true, mapping: "standard",
                timestamp: 1, axes: [0.04, -0.03, 0, 0], buttons: []};
   for (let i = 0; i < 17; i++) pad.buttons.push({pressed: false, touched: false, value: 0});
+  let shown = false;
   window.simulatedPad = {
     set(button, down) {
       pad.buttons[button] = {pressed: down, touched: down, value: down ? 1 : 0};
       pad.timestamp += 1;
+      shown = true;
     },
   };
-  Object.defineProperty(navigator, "getGamepads", {value: () => [pad], configurable: true});
+  Object.defineProperty(navigator, "getGamepads", {value: () => (shown ? [pad] : []), configurable: true});
 })();
 """
 
@@ -49,8 +52,9 @@ class GamepadTest(WebTestCase):
         self.player.wait_picture(screens.is_menu, "the menu")
         start_x, _ = screens.project(-1, 0, 3)
 
-        # Start plays. The stick at rest is inside the dead zone: the
-        # character stands where the match put him until he is caught.
+        # Start, the press that shows the pad to the page, plays. The stick
+        # at rest is inside the dead zone: the character stands where the
+        # match put him until he is caught.
         self.press(START)
         self.player.wait_picture(screens.is_countdown, "the countdown after Start", timeout=30)
         self.player.wait_picture(screens.is_match, "the first match", timeout=30, interval=0.02)
