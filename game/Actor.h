@@ -9,9 +9,9 @@
 //
 // Direction codes (−1 none): 0 up (−Z), 1 down (+Z), 2 left (−X), 3 right
 // (+X), 4 +X−Z, 5 −X−Z, 6 +X+Z, 7 −X+Z; "up" is away from the viewer.
-// Once per frame update() either reads the controls (handleInput) or steers
+// Once per step update() either reads the controls (handleInput) or steers
 // itself (runAI); move() turns the code into one step of
-// speed / 3 × frame time × _speedFactor, kept strictly inside the arena.
+// speed / 3 × step time × _speedFactor, kept strictly inside the arena.
 class Actor : public Object {
 public:
     Actor();
