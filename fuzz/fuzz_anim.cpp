@@ -19,7 +19,9 @@ std::string meshFile, animFile;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::cout.setstate(std::ios::failbit);  // the readers' messages are not findings
+    // The readers' messages (both streams) are not findings.
+    std::cout.setstate(std::ios::failbit);
+    std::cerr.setstate(std::ios::failbit);
     meshFile = scratchFile(".rvm");
     animFile = scratchFile(".rva");
     const auto mesh = rvformat::encodeMesh(fixedSkin());

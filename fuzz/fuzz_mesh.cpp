@@ -44,7 +44,9 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::cout.setstate(std::ios::failbit);  // the readers' messages are not findings
+    // The readers' messages (both streams) are not findings.
+    std::cout.setstate(std::ios::failbit);
+    std::cerr.setstate(std::ios::failbit);
     meshFile = scratchFile(".rvm");
     animFile = scratchFile(".rva");
     const auto anim = rvformat::encodeAnim(fixedSkeleton());

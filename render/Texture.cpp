@@ -1,9 +1,11 @@
 #include "render/Texture.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <iostream>
 #include <limits>
 #include <new>
+#include <system_error>
 
 #include <GL/glu.h>
 #include <SDL_image.h>
@@ -80,6 +82,16 @@ GLuint Texture::createTexture(std::string textureName) {
     if (_numTextures >= 100) {
         // The wording of this message is part of the game's fixed output.
         std::cerr << "Texture: 55:\t" << "Too Many Textures !! Quitting ...\n";
+        return 0;
+    }
+
+    // A file too large for any texture is not handed to the decoders, which
+    // would read it whole. Nothing is recorded: a later request looks again.
+    std::error_code ec;
+    const std::uintmax_t fileBytes = std::filesystem::file_size(textureName, ec);
+    if (!ec && fileBytes > kMaxImageFileBytes) {
+        std::cerr << textureName << ": " << fileBytes << " bytes, more than the " << kMaxImageFileBytes
+                  << " an image file may hold; not loaded" << std::endl;
         return 0;
     }
 

@@ -1,6 +1,7 @@
 #ifndef VELMORAK_RENDER_TEXTURE_H
 #define VELMORAK_RENDER_TEXTURE_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,8 @@
 // The process-wide texture manager: image files become mipmapped OpenGL
 // textures, each file name once, at most 100 of them, never deleted.
 //
-// createTexture() looks the name up first; a new name is loaded with
+// createTexture() looks the name up first; a new name no larger than
+// kMaxImageFileBytes is loaded with
 // IMG_Load, decoded into a tightly packed RGB or RGBA buffer whose first row
 // is the image's bottom row (OpenGL's t = 0), and uploaded with a full
 // mipmap chain. Every failure returns 0, OpenGL's default texture, so the
@@ -18,6 +20,14 @@
 class Texture {
 public:
     static Texture* getInstance();
+
+    // The largest image file createTexture() decodes: 256 MiB, the bound of
+    // the mesh and animation files. A larger file is refused before it is
+    // opened for decoding, with one line naming it and its size on standard
+    // error. Compressed images are a fraction of it; the largest an OpenGL 1.x
+    // game uploads comfortably, an uncompressed 32-bit TGA of 8,000 x 8,000
+    // pixels, is 244 MiB.
+    static constexpr std::uintmax_t kMaxImageFileBytes = std::uintmax_t{256} << 20;
 
     // The texture for the image file textureName; 0 when none could be made.
     // A call that creates a texture leaves it bound to GL_TEXTURE_2D.

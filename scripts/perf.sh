@@ -60,7 +60,7 @@ export VELMORAK_E2E_ARTIFACTS=${VELMORAK_E2E_ARTIFACTS:-$(mktemp -d /tmp/velmora
 export PERF_CLOCK="$build/bench/libvelmorak_frame_clock.so" PERF_EMPTY="$build/bench/velmorak_empty_frame"
 export PERF_GAME="$build/velmorak-run" PERF_BASELINE="$baseline_run" PERF_RUNS=${RUNS:-3}
 
-exec python3 - "$root/tests/e2e" <<'EOF'
+exec /usr/bin/python3 - "$root/tests/e2e" <<'EOF'
 import os
 import statistics
 import subprocess

@@ -64,7 +64,7 @@ export SOAK_SOURCES=$root
 # Sanitizers slow every frame down; every wait is more patient for them.
 [ "$mode" = lsan ] && export VELMORAK_E2E_PATIENCE=4
 
-exec python3 - "$root/tests/e2e" <<'EOF'
+exec /usr/bin/python3 - "$root/tests/e2e" <<'EOF'
 import os
 import re
 import sys

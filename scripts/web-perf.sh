@@ -18,7 +18,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export VELMORAK_BUILD_DIR=$root/build LP_NUM_THREADS=2 PYTHONDONTWRITEBYTECODE=1
 export VELMORAK_E2E_ARTIFACTS=${VELMORAK_E2E_ARTIFACTS:-$(mktemp -d /tmp/velmorak-web-perf.XXXXXX)}
 
-exec python3 - "$root" <<'EOF'
+exec /usr/bin/python3 - "$root" <<'EOF'
 import gzip
 import os
 import statistics

@@ -1,6 +1,7 @@
 // Reading a .rva animation.
 //
-// The file is read into memory whole; the keyframe count is cut to the
+// The byte-order word and the file's size are checked first (kMaxFileBytes);
+// then the file is read into memory whole; the keyframe count is cut to the
 // keyframes whose matrices are all there before anything is allocated. Then,
 // on what was read: the keyframe velocities from the root translations as
 // stored, and last the removal of the root translation from every bone, so the
@@ -37,22 +38,34 @@ Anim::~Anim() {
 
 void Anim::Read(const std::string& filename) {
     ByteReader::File bytes;
-    if (!ByteReader::ReadFile(filename, bytes)) {
+    switch (ByteReader::ReadFile(filename, kAnimMark, kMaxFileBytes, bytes)) {
+    case ByteReader::Found::CannotOpen:
         // The wording of this message is part of the game's fixed output.
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
+    case ByteReader::Found::OtherMark:
+        // The wording of both stdout messages is part of the game's fixed
+        // output; the line on stderr names the file.
+        if (bytes.mark == kAnimMarkSwapped) {
+            std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
+            std::cerr << filename
+                      << ": an animation written big-endian (it starts with the bytes 00 FE), which is not read"
+                      << std::endl;
+        } else {
+            std::cout << "Not rva format." << std::endl;
+            std::cerr << filename << ": not an animation file (an animation starts with the bytes FE 00)"
+                      << std::endl;
+        }
+        return;
+    case ByteReader::Found::TooLarge:
+        std::cerr << filename << ": " << bytes.fileSize << " bytes, more than the " << kMaxFileBytes
+                  << " an animation file may hold; not read" << std::endl;
+        return;
+    case ByteReader::Found::Read:
+        break;
     }
     ByteReader in(bytes.bytes(), bytes.size);
-
-    std::uint16_t mark = 0;
-    if (!in.U16(mark) || mark != kAnimMark) {
-        // The wording of both messages is part of the game's fixed output.
-        if (mark == kAnimMarkSwapped)
-            std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
-        else
-            std::cout << "Not rva format." << std::endl;
-        return;
-    }
+    in.Skip(kMarkBytes);
 
     std::uint32_t frameCount = 0;
     if (!in.U32(frameCount)) {

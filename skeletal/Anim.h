@@ -22,9 +22,13 @@ namespace rv {
 //   - a file that cannot be opened: "Could not open the file, <name>" on
 //     standard output, then it throws the int 1;
 //   - first bytes 00 FE: the byte-order message; anything else but FE 00
-//     (including a file shorter than two bytes): "Not rva format.". Both
+//     (including a file shorter than two bytes): "Not rva format.", both on
+//     standard output, and one line naming the file on standard error. Both
 //     leave the animation empty without throwing;
-//   - the whole file is read first; numFrames is trusted only as far as whole
+//   - a file larger than kMaxFileBytes (FileFormats.h) is not read past its
+//     first two bytes, and nothing is allocated for it: one line naming the
+//     file and its size on standard error, and the animation stays empty;
+//   - the rest is read into memory; numFrames is trusted only as far as whole
 //     keyframes are there. A file that ends early keeps the keyframes read
 //     completely and the reader prints one line naming the file, where it
 //     ended and what is kept;

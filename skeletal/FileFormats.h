@@ -66,6 +66,16 @@ constexpr std::size_t kAnimHeaderBytes = kMarkBytes + 2 * kU32Bytes;
 constexpr std::size_t kMatrixFloats = 16;
 constexpr std::size_t kMatrixBytes = kMatrixFloats * kF32Bytes;
 
+// The largest .rvm or .rva file the readers take: 256 MiB. Larger files are
+// refused unread, so a hostile or broken file cannot make the game read and
+// hold gigabytes. The bound sits far above any real character, measured by
+// the formats' own limits: a vertex of a character's full kBoneSlots weight
+// slots takes VertexRecordBytes(49) = 228 bytes and a triangle 16, so a mesh
+// of a million vertices and two million triangles (600 times the game's own
+// character) is 260 MB and fits; a 49-bone keyframe is 3,136 bytes, so an
+// animation of 85,000 keyframes (over 90 minutes at 15 per second) fits.
+constexpr std::size_t kMaxFileBytes = std::size_t{256} << 20;
+
 // The readers copy f32 and u32 fields straight into float and unsigned int.
 static_assert(sizeof(float) == kF32Bytes && std::numeric_limits<float>::is_iec559,
               "an f32 field is an IEEE 754 float of 4 bytes");
@@ -76,6 +86,10 @@ static_assert(FaceRecordBytes(3) == 16, "a triangle's face record is 16 bytes");
 static_assert(kMinSurfaceBytes == 12, "an empty surface record is three counts");
 static_assert(kAnimHeaderBytes == 10, "an animation's matrices start at byte 10");
 static_assert(kMatrixBytes == 64, "a matrix record is 16 floats");
+static_assert(1000000 * VertexRecordBytes(kBoneSlots) + 2000000 * FaceRecordBytes(3) < kMaxFileBytes,
+              "a million-vertex mesh with every bone slot weighted fits in the bound");
+static_assert(kMaxFileBytes / (kBoneSlots * kMatrixBytes) > 90 * 60 * 15,
+              "ninety minutes of a full skeleton's keyframes fit in the bound");
 
 }  // namespace rv
 

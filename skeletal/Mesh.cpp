@@ -1,10 +1,12 @@
 // Reading a .rvm mesh.
 //
 // The reader works in this order:
-//   1. The whole file is read into memory and parsed from there in one pass,
-//      by one small reader per record: the byte-order word, the influence
-//      slots, the surface count, then surface by surface its name (and the
-//      texture callback), its vertices and its faces.
+//   1. The byte-order word is read, then the file's size is checked against
+//      kMaxFileBytes; only a file of the mesh's mark and of at most that size
+//      is read into memory whole, and parsed from there in one pass, by one
+//      small reader per record: the influence slots, the surface count, then
+//      surface by surface its name (and the texture callback), its vertices
+//      and its faces.
 //   2. Each reader checks its count against the bytes left before anything is
 //      allocated or read for it, and cuts the count to the whole records that
 //      are there. A reader that meets the end of the file before its record
@@ -36,7 +38,9 @@
 namespace rv {
 
 // A bump allocator: room handed out front to back from large chunks, freed
-// all at once with the Block.
+// all at once with the Block. (std::pmr::monotonic_buffer_resource does the
+// same, but the C++ library of Debian's Emscripten, which builds the game
+// for browsers, has no <memory_resource>.)
 class Mesh::Block {
 public:
     // `chunkBytes`: the size of the first chunk; a later one is as large as
@@ -136,17 +140,9 @@ void Mesh::Reader::Read(UserFunction* textureloader) {
     Report();
 }
 
-// The byte-order word. A file of another format or byte order is no mesh,
-// but it does not end early either: its message is the whole story.
+// The byte-order word, which ReadFile has already found to be the mesh's.
 bool Mesh::Reader::Mark() {
-    std::uint16_t mark = 0;
-    if (in.U16(mark) && mark == kMeshMark) return true;
-    // The wording of both messages is part of the game's fixed output.
-    if (mark == kMeshMarkSwapped)
-        std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
-    else
-        std::cout << "Not rvm format" << std::endl;
-    return false;
+    return in.Skip(kMarkBytes);
 }
 
 // The influence count and the bone of each slot.
@@ -298,10 +294,29 @@ Mesh::Mesh() : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nu
 Mesh::Mesh(std::string filename, UserFunction* textureloader)
     : numInfluence(0), influences(nullptr), numSurfaces(0), surfaces(nullptr) {
     ByteReader::File bytes;
-    if (!ByteReader::ReadFile(filename, bytes)) {
+    switch (ByteReader::ReadFile(filename, kMeshMark, kMaxFileBytes, bytes)) {
+    case ByteReader::Found::CannotOpen:
         // The wording of this message is part of the game's fixed output.
         std::cout << "Could not open the file, " << filename << std::endl;
         throw 1;
+    case ByteReader::Found::OtherMark:
+        // The wording of both stdout messages is part of the game's fixed
+        // output; the line on stderr names the file.
+        if (bytes.mark == kMeshMarkSwapped) {
+            std::cout << "File format has wrong byte order. (I'll run a converter here later)" << std::endl;
+            std::cerr << filename << ": a mesh written big-endian (it starts with the bytes 00 FF), which is not read"
+                      << std::endl;
+        } else {
+            std::cout << "Not rvm format" << std::endl;
+            std::cerr << filename << ": not a mesh file (a mesh starts with the bytes FF 00)" << std::endl;
+        }
+        return;
+    case ByteReader::Found::TooLarge:
+        std::cerr << filename << ": " << bytes.fileSize << " bytes, more than the " << kMaxFileBytes
+                  << " a mesh file may hold; not read" << std::endl;
+        return;
+    case ByteReader::Found::Read:
+        break;
     }
     try {
         Reader(*this, filename, bytes).Read(textureloader);

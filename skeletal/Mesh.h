@@ -22,10 +22,14 @@ namespace rv {
 //   - a file that cannot be opened: "Could not open the file, <name>" on
 //     standard output, then it throws the int 1;
 //   - first bytes 00 FF: the byte-order message; anything else but FF 00
-//     (including a file shorter than two bytes): "Not rvm format". The mesh
-//     stays empty; nothing is thrown;
-//   - the whole file is read into memory first and every count is trusted only
-//     as far as the bytes left can hold it. A file that ends early keeps
+//     (including a file shorter than two bytes): "Not rvm format", both on
+//     standard output, and one line naming the file on standard error. The
+//     mesh stays empty; nothing is thrown;
+//   - a file larger than kMaxFileBytes (FileFormats.h) is not read past its
+//     first two bytes, and nothing is allocated for it: one line naming the
+//     file and its size on standard error, and the mesh stays empty;
+//   - the rest of the file is read into memory and every count is trusted
+//     only as far as the bytes left can hold it. A file that ends early keeps
 //     exactly what was read completely (a surface whose name was cut is
 //     dropped; vertices and faces are counted as far as they are whole) and
 //     the reader prints one line naming the file and where it ended, and

@@ -394,7 +394,7 @@ play_installed() {  # WHAT [SDL_DIR [-k CASE]...]
   local log=$work/play.log
   (cd "$root/tests/e2e" && env PATH="$player_path" VELMORAK_GAME=velmorak VELMORAK_SDL_DIR="${2:-}" \
       VELMORAK_BUILD_DIR="$build" VELMORAK_E2E_ARTIFACTS="$build/package" PYTHONDONTWRITEBYTECODE=1 \
-      python3 -m unittest -v "${@:3}" installed_game) >"$log" 2>&1 ||
+      /usr/bin/python3 -m unittest -v "${@:3}" installed_game) >"$log" 2>&1 ||
     { cat "$log" >&2; fail "the installed game on $1 (artefacts in $build/package/)"; }
   grep -ho '[a-z-]*: SDL 1.2 from .*' "$log" | sort -u | sed 's/^/package:   /' || true
 }

@@ -14,8 +14,9 @@ lets it, which on a busy two-core machine may be a few frames per second.
 On failure the session keeps its screenshots, logs and a note of what it was
 waiting for in VELMORAK_E2E_ARTIFACTS/<case>/.
 
-Standard library only; Xlib is reached through ctypes for the screenshots and
-the close request, SDL_ttf for the size of the texts the game renders.
+X is reached through Debian's python3-xlib for the screenshots and the close
+request, PNG files are written with python3-pil, and SDL_ttf through ctypes
+gives the size of the texts the game renders.
 """
 
 import ctypes
@@ -24,12 +25,16 @@ import os
 import re
 import shutil
 import signal
-import struct
 import subprocess
 import tempfile
 import threading
 import time
-import zlib
+
+import PIL.Image
+import Xlib.display
+import Xlib.error
+import Xlib.protocol.event
+from Xlib import X
 
 WIDTH, HEIGHT = 1024, 768
 
@@ -63,160 +68,80 @@ def artifacts_root():
     return os.environ.get("VELMORAK_E2E_ARTIFACTS", os.path.join(build_dir(), "e2e-artifacts"))
 
 
-# ---------------------------------------------------------------- X11 via ctypes
-
-
-class _XImage(ctypes.Structure):
-    _fields_ = [
-        ("width", ctypes.c_int),
-        ("height", ctypes.c_int),
-        ("xoffset", ctypes.c_int),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_void_p),
-        ("byte_order", ctypes.c_int),
-        ("bitmap_unit", ctypes.c_int),
-        ("bitmap_bit_order", ctypes.c_int),
-        ("bitmap_pad", ctypes.c_int),
-        ("depth", ctypes.c_int),
-        ("bytes_per_line", ctypes.c_int),
-        ("bits_per_pixel", ctypes.c_int),
-        ("red_mask", ctypes.c_ulong),
-        ("green_mask", ctypes.c_ulong),
-        ("blue_mask", ctypes.c_ulong),
-    ]
-
-
-class _XClientMessageEvent(ctypes.Structure):
-    _fields_ = [
-        ("type", ctypes.c_int),
-        ("serial", ctypes.c_ulong),
-        ("send_event", ctypes.c_int),
-        ("display", ctypes.c_void_p),
-        ("window", ctypes.c_ulong),
-        ("message_type", ctypes.c_ulong),
-        ("format", ctypes.c_int),
-        ("data", ctypes.c_long * 5),
-    ]
-
-
-class _XEvent(ctypes.Union):
-    _fields_ = [("xclient", _XClientMessageEvent), ("pad", ctypes.c_long * 24)]
-
-
-_ZPIXMAP = 2
-_CLIENT_MESSAGE = 33
-_SUBSTRUCTURE_NOTIFY = 1 << 19
-_ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
-
-_xlib = None
-
-
-def _load_xlib():
-    global _xlib
-    if _xlib is None:
-        lib = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
-        lib.XOpenDisplay.restype = ctypes.c_void_p
-        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        lib.XGetImage.restype = ctypes.POINTER(_XImage)
-        lib.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                  ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-        lib.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
-        lib.XInternAtom.restype = ctypes.c_ulong
-        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        lib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                   ctypes.POINTER(_XEvent)]
-        lib.XFlush.argtypes = [ctypes.c_void_p]
-        lib.XDefaultRootWindow.restype = ctypes.c_ulong
-        lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        lib.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        lib.XPending.argtypes = [ctypes.c_void_p]
-        lib.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
-        lib.XGetAtomName.restype = ctypes.c_void_p
-        lib.XGetAtomName.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        lib.XFree.argtypes = [ctypes.c_void_p]
-        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        # A window that vanishes between two calls must not end the test
-        # process through Xlib's default error handler.
-        handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-        lib._keep_handler = handler_type(lambda display, event: 0)
-        lib.XSetErrorHandler.argtypes = [handler_type]
-        lib.XSetErrorHandler(lib._keep_handler)
-        _xlib = lib
-    return _xlib
+# ---------------------------------------------------------------- X11
 
 
 class XConnection:
     def __init__(self, display):
-        self._lib = _load_xlib()
-        self._dpy = self._lib.XOpenDisplay(display.encode())
-        if not self._dpy:
-            raise RuntimeError(f"cannot open X display {display}")
+        try:
+            self._dpy = Xlib.display.Display(display)
+        except Xlib.error.DisplayError as e:
+            raise RuntimeError(f"cannot open X display {display}: {e}") from e
+        # A window that vanishes between two calls must not end the test
+        # with an error on a request that has no reply.
+        self._dpy.set_error_handler(lambda error, request: None)
+        self._bits = {f.depth: f.bits_per_pixel for f in self._dpy.display.info.pixmap_formats}
 
     def close(self):
         if self._dpy:
-            self._lib.XCloseDisplay(self._dpy)
+            self._dpy.close()
             self._dpy = None
+
+    def _window(self, window):
+        return self._dpy.create_resource_object("window", window)
 
     def grab(self, window, x=0, y=0, width=WIDTH, height=HEIGHT):
         """The window's pixels as an Image, or None if it cannot be read.
         The picture was on the screen at some moment between the image's
         `asked` and `taken` times."""
         asked = time.monotonic()
-        img = self._lib.XGetImage(self._dpy, window, x, y, width, height, _ALL_PLANES, _ZPIXMAP)
-        if not img:
-            return None
         try:
-            xi = img.contents
-            if xi.bits_per_pixel != 32:
-                raise RuntimeError(f"screenshot has {xi.bits_per_pixel} bits per pixel, expected 32")
-            raw = ctypes.string_at(xi.data, xi.bytes_per_line * xi.height)
-            shot = Image(xi.width, xi.height, xi.bytes_per_line, raw)
-            shot.asked = asked
-            return shot
-        finally:
-            self._lib.XDestroyImage(img)
+            reply = self._window(window).get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+        except Xlib.error.XError:
+            return None
+        bits = self._bits.get(reply.depth)
+        if bits != 32:
+            raise RuntimeError(f"screenshot has {bits} bits per pixel, expected 32")
+        shot = Image(width, height, len(reply.data) // height, reply.data)
+        shot.asked = asked
+        return shot
 
     def watch_root(self):
         """Receive what clients ask of the window manager (sent to the root
         window); with no window manager running, nobody else acts on it."""
-        self._lib.XSelectInput(self._dpy, self._lib.XDefaultRootWindow(self._dpy), _SUBSTRUCTURE_NOTIFY)
-        self._lib.XSync(self._dpy, 0)
+        self._dpy.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
+        self._dpy.sync()
 
     def _atom_name(self, atom):
         if not atom:
             return ""
-        raw = self._lib.XGetAtomName(self._dpy, atom)
-        if not raw:
+        try:
+            return self._dpy.get_atom_name(atom)
+        except Xlib.error.XError:
             return ""
-        name = ctypes.string_at(raw).decode()
-        self._lib.XFree(raw)
-        return name
 
     def root_messages(self):
         """The client messages received since the last call: (type, [atom names of the data])."""
         found = []
-        ev = _XEvent()
-        while self._lib.XPending(self._dpy):
-            self._lib.XNextEvent(self._dpy, ctypes.byref(ev))
-            if ev.xclient.type == _CLIENT_MESSAGE and ev.xclient.format == 32:
-                names = [self._atom_name(ev.xclient.data[i]) for i in (1, 2)]
-                found.append((self._atom_name(ev.xclient.message_type), ev.xclient.data[0], names))
+        while self._dpy.pending_events():
+            ev = self._dpy.next_event()
+            if ev.type != X.ClientMessage:
+                continue
+            fmt, data = ev.data
+            if fmt == 32:
+                names = [self._atom_name(data[i]) for i in (1, 2)]
+                found.append((self._atom_name(ev.client_type), data[0], names))
         return found
 
     def request_close(self, window):
         """What a window manager sends when the user closes a window."""
-        protocols = self._lib.XInternAtom(self._dpy, b"WM_PROTOCOLS", 0)
-        delete = self._lib.XInternAtom(self._dpy, b"WM_DELETE_WINDOW", 0)
-        ev = _XEvent()
-        ev.xclient.type = _CLIENT_MESSAGE
-        ev.xclient.window = window
-        ev.xclient.message_type = protocols
-        ev.xclient.format = 32
-        ev.xclient.data[0] = delete
-        ev.xclient.data[1] = 0  # CurrentTime
-        self._lib.XSendEvent(self._dpy, window, 0, 0, ctypes.byref(ev))
-        self._lib.XSync(self._dpy, 0)
+        target = self._window(window)
+        protocols = self._dpy.intern_atom("WM_PROTOCOLS")
+        delete = self._dpy.intern_atom("WM_DELETE_WINDOW")
+        ev = Xlib.protocol.event.ClientMessage(window=target, client_type=protocols,
+                                               data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+        target.send_event(ev, event_mask=0)
+        self._dpy.sync()
 
 
 # ---------------------------------------------------------------- images
@@ -271,27 +196,7 @@ class Image:
         return min(xs), min(ys), max(xs) + step, max(ys) + step
 
     def save_png(self, path):
-        rows = []
-        for y in range(self.height):
-            row = bytearray(b"\x00")
-            line = self.raw[y * self.stride: y * self.stride + 4 * self.width]
-            rgb = bytearray(3 * self.width)
-            rgb[0::3] = line[2::4]
-            rgb[1::3] = line[1::4]
-            rgb[2::3] = line[0::4]
-            row += rgb
-            rows.append(bytes(row))
-
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-        png = b"\x89PNG\r\n\x1a\n"
-        png += chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-        png += chunk(b"IDAT", zlib.compress(b"".join(rows), 6))
-        png += chunk(b"IEND", b"")
-        with open(path, "wb") as f:
-            f.write(png)
+        PIL.Image.frombuffer("RGB", (self.width, self.height), self.raw, "raw", "BGRX", self.stride, 1).save(path)
 
 
 def is_black(r, g, b):

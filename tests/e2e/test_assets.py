@@ -19,6 +19,15 @@ def broken_copy(test, name):
     return harness.scratch_assets(where)
 
 
+def resident_peak_kb(pid):
+    """The peak resident memory of a running process, in kB."""
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError(f"no VmHWM for process {pid}")
+
+
 def scene_on_screen(img):
     """A match without its overlays: the scene fills the window."""
     return screens.black_share(img) < 0.4 and screens.arena_in_the_middle(img)
@@ -74,6 +83,39 @@ class AssetsTest(unittest.TestCase):
                     self.assertTrue([l for l in err if name in l], f"nothing on stderr names {name}: {err}")
                     s.key("Down", "Return")
                     self.assertEqual(s.wait_exit(), 0)
+
+    def test_broken_meshes_are_named_and_a_huge_one_is_refused_unread(self):
+        # Random bytes, a text file and a sparse 4 GiB file that starts like a
+        # mesh: each mesh stays empty, the fixed line stays on stdout, stderr
+        # names the file, and the huge one costs no memory. The game plays on.
+        def play(assets):
+            with Session("broken-meshes", asset_dir=assets) as s:
+                s.wait_picture(screens.is_menu, "the menu")
+                s.key("Return")
+                s.wait_picture(screens.is_countdown, "the countdown")
+                s.wait_line(r"^SpaceShips win$", timeout=90)
+                peak = resident_peak_kb(s.proc.pid)
+                out = [l for _, l in s.lines("out")]
+                err = [l for _, l in s.lines("err")]
+                s.wait_picture(screens.is_menu, "the menu after the match")
+                s.key("Down", "Return")
+                self.assertEqual(s.wait_exit(), 0)
+            return peak, out, err
+
+        normal_peak, _, _ = play(broken_copy(self, "meshes-as-made"))
+        assets = broken_copy(self, "broken-meshes")
+        with open(os.path.join(assets, "mesh/SpaceShip.rvm"), "wb") as f:
+            f.write(bytes((i * 151 + 7) % 256 for i in range(5000)))
+        with open(os.path.join(assets, "mesh/IceCreamWorld.rvm"), "w") as f:
+            f.write("an arena, honest\n")
+        with open(os.path.join(assets, "mesh/Duke.rvm"), "r+b") as f:
+            f.truncate(4 << 30)
+        peak, out, err = play(assets)
+        self.assertEqual(out.count("Not rvm format"), 2, out)
+        self.assertIn("mesh/SpaceShip.rvm: not a mesh file (a mesh starts with the bytes FF 00)", err)
+        self.assertIn("mesh/IceCreamWorld.rvm: not a mesh file (a mesh starts with the bytes FF 00)", err)
+        self.assertIn("mesh/Duke.rvm: 4294967296 bytes, more than the 268435456 a mesh file may hold; not read", err)
+        self.assertLess(peak, normal_peak + 50 * 1024, f"peak {peak} kB against {normal_peak} kB")
 
     def test_missing_font_leaves_menu_and_matches_without_texts(self):
         assets = broken_copy(self, "no-font")

@@ -2,6 +2,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <SDL.h>
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
@@ -121,6 +124,27 @@ TEST_F(TextureTest, MissingFileReportsTheReasonAndIsTriedAgain) {
     const GLuint late = manager->createTexture(missing);
     EXPECT_NE(late, 0u);
     EXPECT_NE(late, kept);
+}
+
+// A player's 4 GiB image (sparse here) is refused by its size, named, and
+// not recorded; once it is replaced by a real image, that is loaded.
+TEST_F(TextureTest, AnImageFileOverTheBoundIsRefusedUndecodedAndNamed) {
+    const std::string huge = image("huge.png");
+    ASSERT_TRUE(imagefiles::writePng(huge, 1, 1, 3, {7, 7, 7}));
+    if (truncate(huge.c_str(), off_t{4} << 30) != 0) GTEST_SKIP() << "no room for a sparse 4 GiB file";
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long peakBefore = usage.ru_maxrss;
+    Texture* manager = Texture::getInstance();
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(manager->createTexture(huge), 0u);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              huge + ": 4294967296 bytes, more than the 268435456 an image file may hold; not loaded\n");
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss - peakBefore, 50L << 10);  // kilobytes
+
+    ASSERT_TRUE(imagefiles::writePng(huge, 1, 1, 3, {7, 7, 7}));
+    EXPECT_NE(manager->createTexture(huge), 0u);
 }
 
 TEST_F(TextureTest, RgbImageReadsBackBottomRowFirst) {

@@ -130,9 +130,12 @@ TEST(AnimReader, TheFirstTwoBytesDecideTheFormat) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = dir.write("mark" + std::to_string(n++) + ".rva", c.bytes);
-        CoutCapture out;
+        CoutCapture out, err(std::cerr);
         rv::Anim anim(file);
         EXPECT_EQ(out.text(), std::string(c.line) + "\n");
+        // The fixed line does not say which file; one line on stderr does.
+        ASSERT_EQ(err.lines().size(), 1u) << err.text();
+        EXPECT_EQ(err.lines()[0].rfind(file + ": ", 0), 0u) << err.text();
         EXPECT_EQ(anim.numFrames, 0u);
         EXPECT_EQ(anim.frames, nullptr);
         EXPECT_EQ(anim._numBones, 0u);

@@ -225,9 +225,12 @@ TEST(MeshReader, TheFirstTwoBytesDecideTheFormat) {
     int n = 0;
     for (const Case& c : cases) {
         const std::string file = dir.write("mark" + std::to_string(n++) + ".rvm", c.bytes);
-        CoutCapture out;
+        CoutCapture out, err(std::cerr);
         rv::Mesh mesh(file, nullptr);
         EXPECT_EQ(out.text(), std::string(c.line) + "\n") << file;
+        // The fixed line does not say which file; one line on stderr does.
+        ASSERT_EQ(err.lines().size(), 1u) << err.text();
+        EXPECT_EQ(err.lines()[0].rfind(file + ": ", 0), 0u) << err.text();
         EXPECT_EQ(mesh.numSurfaces, 0u);
         EXPECT_EQ(mesh.surfaces, nullptr);
         EXPECT_EQ(mesh.numInfluence, 0u);

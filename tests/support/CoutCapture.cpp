@@ -2,10 +2,10 @@
 
 #include <iostream>
 
-CoutCapture::CoutCapture() : _previous(std::cout.rdbuf(_buffer.rdbuf())) {}
+CoutCapture::CoutCapture(std::ostream& stream) : _stream(stream), _previous(stream.rdbuf(_buffer.rdbuf())) {}
 
 CoutCapture::~CoutCapture() {
-    std::cout.rdbuf(_previous);
+    _stream.rdbuf(_previous);
 }
 
 std::vector<std::string> CoutCapture::lines() const {

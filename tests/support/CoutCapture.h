@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
-// Collects what is written to std::cout while it lives (the game and the
-// model library report there); std::cout writes where it did before at the end.
+#include <iostream>
+
+// Collects what is written to std::cout (or another stream, such as
+// std::cerr) while it lives (the game and the model library report there);
+// the stream writes where it did before at the end.
 class CoutCapture {
 public:
-    CoutCapture();
+    explicit CoutCapture(std::ostream& stream = std::cout);
     ~CoutCapture();
     CoutCapture(const CoutCapture&) = delete;
     CoutCapture& operator=(const CoutCapture&) = delete;
@@ -22,6 +25,7 @@ public:
     void clear() { _buffer.str(""); }
 
 private:
+    std::ostream& _stream;
     std::ostringstream _buffer;
     std::streambuf* _previous;
 };

@@ -2,55 +2,33 @@
 
 #include <cstdio>
 
-#include <png.h>
+#include "tools/png/PngFile.h"
 
 namespace imagefiles {
-namespace {
-
-bool writePngRows(const std::string& path, int width, int height, int colorType,
-                  const std::vector<unsigned char>& data, int rowBytes,
-                  const std::vector<unsigned char>* palette) {
-    if (static_cast<long>(data.size()) < static_cast<long>(rowBytes) * height) return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, colorType, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    std::vector<png_color> colours;
-    if (palette != nullptr) {
-        for (std::size_t i = 0; i + 2 < palette->size(); i += 3) {
-            colours.push_back(png_color{(*palette)[i], (*palette)[i + 1], (*palette)[i + 2]});
-        }
-        png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-    }
-    png_write_info(png, info);
-    for (int y = 0; y < height; ++y) {
-        png_write_row(png, const_cast<png_bytep>(data.data() + static_cast<std::size_t>(y) * rowBytes));
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
-}
-
-}  // namespace
 
 bool writePng(const std::string& path, int width, int height, int channels,
               const std::vector<unsigned char>& pixels) {
-    const int type = channels == 4 ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
-    return writePngRows(path, width, height, type, pixels, width * channels, nullptr);
+    if (static_cast<long>(pixels.size()) < static_cast<long>(width) * height * channels) return false;
+    pngfile::Pixels image;
+    image.width = static_cast<unsigned>(width);
+    image.height = static_cast<unsigned>(height);
+    image.channels = static_cast<unsigned>(channels);
+    image.data = pixels.data();
+    std::string error;
+    return pngfile::write(path, image, error);
 }
 
 bool writePalettePng(const std::string& path, int width, int height,
                      const std::vector<unsigned char>& indices,
                      const std::vector<unsigned char>& palette) {
-    return writePngRows(path, width, height, PNG_COLOR_TYPE_PALETTE, indices, width, &palette);
+    if (static_cast<long>(indices.size()) < static_cast<long>(width) * height) return false;
+    pngfile::Pixels image;
+    image.width = static_cast<unsigned>(width);
+    image.height = static_cast<unsigned>(height);
+    image.data = indices.data();
+    image.palette = &palette;
+    std::string error;
+    return pngfile::write(path, image, error);
 }
 
 bool writeTga(const std::string& path, int width, int height, int channels,

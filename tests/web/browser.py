@@ -4,8 +4,8 @@
 PATH) headless, with software WebGL, a fresh profile and nothing that reaches
 the network, and speaks the DevTools protocol over the pipe Chromium opens
 on file descriptors 3 and 4 (--remote-debugging-pipe: NUL-terminated JSON
-messages), so no port is opened and nothing but the standard library is
-needed. `Page` is one tab: navigation, script evaluation, key presses as a
+messages), so no port is opened; its screenshots are decoded with Debian's
+python3-pil. `Page` is one tab: navigation, script evaluation, key presses as a
 keyboard sends them, screenshots, and the console lines the page wrote.
 
 `SiteServer` serves a folder of static files on 127.0.0.1 (a free port) from
@@ -15,15 +15,17 @@ Every wait polls with a bound, made more patient by VELMORAK_E2E_PATIENCE.
 """
 
 import base64
+import io
 import json
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+
+import PIL.Image
 
 PATIENCE = float(os.environ.get("VELMORAK_E2E_PATIENCE", "1.0"))
 
@@ -330,16 +332,13 @@ class Page:
 
 def decode_png(data):
     """A PNG as pixels in the X screenshot layout the end-to-end checks read
-    (blue, green, red, pad): (width, height, raw). ImageMagick decodes it, in
-    a fraction of the time a decoder in Python takes."""
-    if data[:8] != b"\x89PNG\r\n\x1a\n" or data[12:16] != b"IHDR":
-        raise BrowserError("screenshot is not a PNG")
-    width, height = struct.unpack(">II", data[16:24])
-    res = subprocess.run(["convert", "png:-", "-depth", "8", "bgra:-"], input=data, capture_output=True,
-                         timeout=bound(60))
-    if res.returncode != 0 or len(res.stdout) != 4 * width * height:
-        raise BrowserError(f"convert could not decode a {width} x {height} screenshot: {res.stderr.decode().strip()}")
-    return width, height, res.stdout
+    (blue, green, red, pad): (width, height, raw), decoded by python3-pil."""
+    try:
+        with PIL.Image.open(io.BytesIO(data), formats=["PNG"]) as img:
+            rgba = img.convert("RGBA")
+    except (OSError, ValueError) as e:
+        raise BrowserError(f"screenshot is not a PNG that decodes: {e}") from e
+    return rgba.width, rgba.height, rgba.tobytes("raw", "BGRA")
 
 
 # ---------------------------------------------------------------- server

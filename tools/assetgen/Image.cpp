@@ -1,12 +1,12 @@
 #include "tools/assetgen/Image.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+
+#include "tools/png/PngFile.h"
 
 Rgba rgb(float r, float g, float b, float a) { return Rgba{r, g, b, a}; }
 
@@ -146,50 +146,21 @@ unsigned char byte(float v) {
 }  // namespace
 
 bool Image::writePng(const std::string& path, bool withAlpha, std::string& error) const {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
+    const unsigned channels = withAlpha ? 4 : 3;
+    std::vector<unsigned char> bytes;
+    bytes.reserve(_pixels.size() * channels);
+    for (const Rgba& p : _pixels) {
+        bytes.push_back(byte(p.r));
+        bytes.push_back(byte(p.g));
+        bytes.push_back(byte(p.b));
+        if (withAlpha) bytes.push_back(byte(p.a));
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = path + ": libpng could not start";
-        return false;
-    }
-    const int channels = withAlpha ? 4 : 3;
-    std::vector<unsigned char> row(static_cast<size_t>(_width) * channels);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        error = path + ": libpng failed while writing";
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, _width, _height, 8, withAlpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_compression_level(png, 9);
-    png_write_info(png, info);
-    for (int y = 0; y < _height; ++y) {
-        for (int x = 0; x < _width; ++x) {
-            const Rgba& p = at(x, y);
-            unsigned char* o = &row[static_cast<size_t>(x) * channels];
-            o[0] = byte(p.r);
-            o[1] = byte(p.g);
-            o[2] = byte(p.b);
-            if (withAlpha) o[3] = byte(p.a);
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        error = path + ": cannot be written: " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    pngfile::Pixels pixels;
+    pixels.width = static_cast<unsigned>(_width);
+    pixels.height = static_cast<unsigned>(_height);
+    pixels.channels = channels;
+    pixels.data = bytes.data();
+    return pngfile::write(path, pixels, error);
 }
 
 bool Image::writeTga(const std::string& path, std::string& error) const {

@@ -2,7 +2,7 @@
 #define VELMORAK_ASSETGEN_IMAGE_H
 
 // A straight-alpha RGBA picture in floats (0..1), top row first, with the
-// few painting operations the generator needs and writers for PNG (libpng)
+// few painting operations the generator needs and writers for PNG (tools/png)
 // and uncompressed 32-bit TGA. Everything is deterministic: no clock, no
 // global state, no unordered containers.
 

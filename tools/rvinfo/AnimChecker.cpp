@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "tools/rvinfo/ByteCursor.h"
+#include "skeletal/ByteReader.h"
 #include "skeletal/FileFormats.h"
 
 namespace {
@@ -22,10 +22,10 @@ using Matrix = float[16];
 Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_t& bones) {
     Report r;
     bones = 0;
-    ByteCursor in(bytes);
+    rv::ByteReader in(bytes.data(), bytes.size());
     r.figure("file size", std::to_string(bytes.size()) + " bytes");
     std::uint16_t word = 0;
-    if (!in.u16(word)) {
+    if (!in.U16(word)) {
         r.problem("truncated", "the file is shorter than its 2-byte header");
         return r;
     }
@@ -38,7 +38,7 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
         return r;
     }
     std::uint32_t numFrames = 0, numBones = 0;
-    if (!in.u32(numFrames)) {
+    if (!in.U32(numFrames)) {
         r.problem("truncated", "the file ends before its keyframe count");
         return r;
     }
@@ -47,7 +47,7 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
         r.problem("too few keyframes", "no keyframes: nothing to play");
         return r;
     }
-    if (!in.u32(numBones)) {
+    if (!in.U32(numBones)) {
         r.problem("truncated", "the file ends before its bone count");
         return r;
     }
@@ -58,10 +58,10 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
     }
     const std::uint64_t frameSize = std::uint64_t{rv::kMatrixBytes} * numBones;
     std::uint32_t complete = numFrames;
-    if (!in.fits(numFrames, frameSize)) {
-        complete = static_cast<std::uint32_t>(in.left() / frameSize);
+    if (!in.Fits(numFrames, frameSize)) {
+        complete = static_cast<std::uint32_t>(in.Left() / frameSize);
         r.problem("truncated", std::to_string(numFrames) + " keyframes of " + std::to_string(numBones) + " bones need " +
-                                   std::to_string(numFrames * frameSize) + " bytes, " + std::to_string(in.left()) +
+                                   std::to_string(numFrames * frameSize) + " bytes, " + std::to_string(in.Left()) +
                                    " left: only " + std::to_string(complete) + " complete keyframes");
     }
     bones = numBones;
@@ -75,7 +75,7 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
     float rootFirst[3] = {0, 0, 0};
     for (std::uint32_t i = 0; i < complete; ++i) {
         for (std::uint32_t j = 0; j < numBones; ++j)
-            for (int e = 0; e < 16; ++e) in.f32(current[16ull * j + e]);
+            for (int e = 0; e < 16; ++e) in.F32(current[16ull * j + e]);
         for (std::uint32_t j = 0; j < numBones; ++j) {
             const float* m = &current[16ull * j];
             const std::string where = "keyframe " + std::to_string(i) + " bone " + std::to_string(j);
@@ -118,6 +118,6 @@ Report AnimChecker::inspect(const std::vector<std::uint8_t>& bytes, std::uint32_
                                      " keyframes per second");
         r.figure("root travel", "(" + str(rootTravel[0]) + ", " + str(rootTravel[1]) + ", " + str(rootTravel[2]) + ")");
     }
-    if (in.left() > 0) r.note(std::to_string(in.left()) + " bytes after the last keyframe, which the game ignores");
+    if (in.Left() > 0) r.note(std::to_string(in.Left()) + " bytes after the last keyframe, which the game ignores");
     return r;
 }
