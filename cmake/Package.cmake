@@ -40,7 +40,9 @@ Survive 30 seconds to win.")
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME ${VELMORAK_PACKAGE_game})
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_GAME_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${VELMORAK_PACKAGE_data} (= ${PROJECT_VERSION})")
+# The launcher reads the names in a player's meshes with awk, which is not
+# essential in Debian (od, setsid and the shell are).
+set(CPACK_DEBIAN_GAME_PACKAGE_DEPENDS "${VELMORAK_PACKAGE_data} (= ${PROJECT_VERSION}), mawk | awk")
 set(CPACK_DEBIAN_GAME_DESCRIPTION
 "3D arcade chase: outrun three flying saucers for 30 seconds
 ${_velmorak_game_text}

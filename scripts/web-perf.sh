@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Prints the browser build's figures on this machine, beside the native
 # game's measured in the same run:
-#   - the download: each file of build-web/site/, raw and gzipped (-9);
+#   - the download: each file of build-web/site/, raw, gzipped (-9) and in
+#     the brotli form the build wrote beside it;
 #   - time from page load to the first menu frame, over 127.0.0.1 (several
 #     loads), and from start to the first menu frame of the native game;
 #   - frames per second in the menu and in matches, from the game's own
@@ -14,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 [ -x "$root/build/velmorak-run" ] || "$root/scripts/build.sh" "$root/build" >/dev/null
-[ -f "$root/build-web/site/velmorak.js" ] || "$root/scripts/web.sh" --build-only >/dev/null
+[ -f "$root/build-web/site/velmorak-files.json" ] || "$root/scripts/web.sh" --build-only >/dev/null
 export VELMORAK_BUILD_DIR=$root/build LP_NUM_THREADS=2 PYTHONDONTWRITEBYTECODE=1
 export VELMORAK_E2E_ARTIFACTS=${VELMORAK_E2E_ARTIFACTS:-$(mktemp -d /tmp/velmorak-web-perf.XXXXXX)}
 
@@ -51,17 +52,22 @@ def fps_reports(lines, t0, t1):
 
 
 # The download.
-total_raw = total_gz = 0
+total_raw = total_gz = total_br = 0
 print("Velmorak in a web browser: figures")
 print("  download (build-web/site/):")
 for name in sorted(os.listdir(SITE)):
+    if name.endswith((".gz", ".br")):
+        continue
     with open(os.path.join(SITE, name), "rb") as f:
         data = f.read()
     gz = len(gzip.compress(data, 9))
+    br_path = os.path.join(SITE, name + ".br")
+    br = os.path.getsize(br_path) if os.path.exists(br_path) else len(data)
     total_raw += len(data)
     total_gz += gz
-    print(f"    {name:22s} {len(data):>10,d} B raw {gz:>10,d} B gzipped")
-print(f"    {'all':22s} {total_raw:>10,d} B raw {total_gz:>10,d} B gzipped")
+    total_br += br
+    print(f"    {name:22s} {len(data):>10,d} B raw {gz:>10,d} B gzipped {br:>10,d} B brotli")
+print(f"    {'all':22s} {total_raw:>10,d} B raw {total_gz:>10,d} B gzipped {total_br:>10,d} B brotli")
 
 
 def web_figures():

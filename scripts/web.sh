@@ -2,15 +2,17 @@
 # scripts/web.sh [--build-only] [PORT]
 # Builds the game for web browsers into build-web/ (Emscripten, with the
 # assets of the native build in build/) and serves it on 127.0.0.1 (port
-# 8000 unless given). build-web/site/ holds static files any web host serves.
+# 8000, or a free one when 8000 is busy, unless given). build-web/site/ holds
+# static files any web host serves; build-web/velmorak-web-VERSION.zip the
+# same for hosts that take a zip.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 serve=1
-port=8000
+port=()
 for arg in "$@"; do
   case "$arg" in
     --build-only) serve=0 ;;
-    [0-9]*) port=$arg ;;
+    [0-9]*) port=("$arg") ;;
     *) echo "usage: scripts/web.sh [--build-only] [PORT]" >&2; exit 2 ;;
   esac
 done
@@ -32,4 +34,4 @@ emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$root/build-web" -j "$(nproc)"
 
 [ "$serve" -eq 1 ] || exit 0
-exec /usr/bin/python3 "$root/web/serve.py" "$root/build-web/site" "$port"
+exec /usr/bin/python3 "$root/web/serve.py" "$root/build-web/site" "${port[@]}"

@@ -18,6 +18,7 @@ import tempfile
 import unittest
 
 import screens
+from game_process import game_pid
 from gltf_figure import write_box_figure
 from harness import Image, Session
 
@@ -53,7 +54,7 @@ class InstalledGameTest(unittest.TestCase):
         return s
 
     def check_sdl(self, session):
-        mapped = sdl_libraries(session.proc.pid)
+        mapped = sdl_libraries(game_pid(session))
         session.note(f"SDL 1.2 in use: {mapped}")
         print(f"{session.name}: SDL 1.2 from {', '.join(mapped)}")
         self.assertTrue(mapped, "no SDL 1.2 library mapped into the game")
@@ -67,6 +68,9 @@ class InstalledGameTest(unittest.TestCase):
         session.wait_picture(screens.is_menu, "the menu again", timeout=60)
         session.key("Down", "Return")
         self.assertEqual(session.wait_exit(timeout=60), 0)
+        # The launcher has removed the game's run folder.
+        runs = os.path.join(self.runtime, "velmorak")
+        self.assertEqual(os.listdir(runs) if os.path.isdir(runs) else [], [])
 
     def play_first_frame(self, session):
         session.wait_picture(screens.is_menu, "the menu", timeout=60)

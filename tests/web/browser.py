@@ -48,8 +48,10 @@ def chromium_path():
 def chromium_flags(profile):
     flags = [
         "--headless=new",
-        "--disable-gpu",
-        # WebGL from SwiftShader, Chromium's software renderer.
+        # WebGL from SwiftShader, Chromium's software renderer, and the page
+        # composited through it as a browser with a GPU does (without a GPU
+        # process the compositor reads every WebGL frame back: "GPU stall due
+        # to ReadPixels").
         "--use-angle=swiftshader",
         "--enable-unsafe-swiftshader",
         "--disable-quic",
@@ -221,8 +223,8 @@ class Browser:
         page = Page(self, session)
         page.call("Page.enable")
         page.call("Runtime.enable")
-        page.call("Emulation.setDeviceMetricsOverride",
-                  {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+        page.call("Log.enable")
+        page.metrics(width, height)
         return page
 
 
@@ -250,6 +252,65 @@ class Page:
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})
+
+    def metrics(self, width, height, mobile=False):
+        """The window's size in CSS pixels; `mobile` is a phone's (meta
+        viewport honoured, a touch screen of five points)."""
+        params = {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": mobile}
+        if mobile:
+            portrait = height >= width
+            params["screenOrientation"] = {"type": "portraitPrimary" if portrait else "landscapePrimary",
+                                           "angle": 0 if portrait else 90}
+        self.call("Emulation.setDeviceMetricsOverride", params)
+        if mobile:
+            self.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+
+    def problems(self):
+        """Every warning and error the page met: console lines of those
+        levels, the browser's own log entries of those levels (failed
+        requests, deprecations, intervention notices) and uncaught exceptions."""
+        found = [f"console {kind}: {text}" for kind, text in self.console() if kind in ("warning", "error", "assert")]
+        for _, params in self.browser.events(self.session, "Log.entryAdded"):
+            entry = params.get("entry", {})
+            if entry.get("level") in ("warning", "error"):
+                found.append(f"log {entry.get('level')}: {entry.get('text')} {entry.get('url', '')}".rstrip())
+        for _, params in self.browser.events(self.session, "Runtime.exceptionThrown"):
+            details = params.get("exceptionDetails", {})
+            found.append("exception: " + details.get("exception", {}).get("description", details.get("text", "")))
+        return found
+
+    def touch(self, points):
+        """The fingers now on the screen, [(id, x, y)] in CSS pixels: a new id
+        presses, a missing one lifts, a known one at a new place moves."""
+        before = getattr(self, "_fingers", {})
+        now = {i: (x, y) for i, x, y in points}
+
+        def send(kind, fingers):
+            self.call("Input.dispatchTouchEvent", {"type": kind, "touchPoints": [
+                {"x": x, "y": y, "id": i, "radiusX": 1, "radiusY": 1, "force": 1} for i, (x, y) in fingers.items()]})
+
+        # Chromium's touchEnd names the fingers that lift; touchStart and
+        # touchMove name all that stay.
+        lifted = {i: p for i, p in before.items() if i not in now}
+        if lifted:
+            send("touchEnd", lifted)
+        if any(i not in before for i in now):
+            send("touchStart", now)
+        elif any(before[i] != p for i, p in now.items()):
+            send("touchMove", now)
+        self._fingers = now
+
+    def tap(self, x, y, hold=0.05):
+        self.touch([(1, x, y)])
+        time.sleep(hold)
+        self.touch([])
+
+    def set_hidden(self, hidden):
+        """Hides the page as a minimised window does (document.hidden, no
+        animation frames), or shows it again."""
+        window = self.call("Browser.getWindowForTarget")["windowId"]
+        self.call("Browser.setWindowBounds", {"windowId": window,
+                                              "bounds": {"windowState": "minimized" if hidden else "normal"}})
 
     def evaluate(self, expression, timeout=30):
         result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
@@ -313,11 +374,12 @@ class Page:
         self.call("Input.dispatchKeyEvent", {"type": "keyUp", "key": key, "code": key,
                                              "windowsVirtualKeyCode": code, "nativeVirtualKeyCode": code})
 
-    def screenshot(self, clip=None):
-        """The page (or the clip, in CSS pixels) as an RGB `Picture`."""
+    def screenshot(self, clip=None, scale=1):
+        """The page (or the clip, in CSS pixels, `scale` device pixels to
+        one) as an RGB `Picture`."""
         params = {"format": "png", "optimizeForSpeed": True}
         if clip:
-            params["clip"] = dict(clip, scale=1)
+            params["clip"] = dict(clip, scale=scale)
         data = base64.b64decode(self.call("Page.captureScreenshot", params, timeout=60)["data"])
         return decode_png(data)
 
@@ -360,7 +422,12 @@ class SiteServer:
         return self
 
     def __exit__(self, kind, value, tb):
-        self.httpd.shutdown()
-        self.httpd.server_close()
-        self.thread.join(timeout=10)
+        self.stop()
         return False
+
+    def stop(self):
+        """Stops serving: nothing answers at `url` any more. Stopping twice is fine."""
+        if self.thread.is_alive():
+            self.httpd.shutdown()
+            self.thread.join(timeout=10)
+        self.httpd.server_close()

@@ -8,6 +8,7 @@ game writes from the console. The native game (VELMORAK_BUILD_DIR) is played
 beside it for the picture comparisons.
 """
 
+import json
 import os
 import sys
 import time
@@ -41,7 +42,9 @@ class Player:
         self.shots = []
 
     def canvas(self, label):
-        w, h, raw = self.page.screenshot(self.page.canvas_clip())
+        # At the game's own 1024 x 768 whatever size the page shows it at.
+        clip = self.page.canvas_clip()
+        w, h, raw = self.page.screenshot(clip, scale=1024 / clip["width"])
         img = harness.Image(w, h, 4 * w, raw)
         self.shots.append((label, img))
         del self.shots[:-12]
@@ -82,8 +85,8 @@ class WebTestCase(unittest.TestCase):
     flags = ()
 
     def setUp(self):
-        if not os.path.exists(os.path.join(site_dir(), "velmorak.js")):
-            self.fail(f"{site_dir()}/velmorak.js is missing: build the web build first (scripts/web.sh --build-only)")
+        if not os.path.exists(os.path.join(site_dir(), "velmorak-files.json")):
+            self.fail(f"{site_dir()}/velmorak-files.json is missing: build the web build first (scripts/web.sh --build-only)")
         self.server = browser.SiteServer(site_dir()).__enter__()
         self.browser = browser.Browser(self.flags)
         try:
@@ -108,6 +111,19 @@ class WebTestCase(unittest.TestCase):
                                   ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()")
         for kind in ("mousePressed", "mouseReleased"):
             self.page.call("Input.dispatchMouseEvent", {"type": kind, "x": x, "y": y, "button": "left", "clickCount": 1})
+
+    def canvas_point(self, x, y):
+        """The page point where the game's drawing space has (x, y)."""
+        r = self.page.canvas_clip()
+        return r["x"] + x * r["width"] / 1024, r["y"] + y * r["height"] / 768
+
+    def record_keys(self):
+        """From now on window.keys lists the keys the game is sent: [type, key]."""
+        self.page.evaluate("window.keys = []; for (const t of ['keydown', 'keyup'])"
+                           " document.addEventListener(t, e => keys.push([e.type, e.key]), true); 1")
+
+    def assert_quiet(self):
+        self.assertEqual(self.page.problems(), [], "the page warned or failed")
 
     def outcomes(self):
         return [text for _, text in self.page.console() if text in ("SpaceShips win", "player 1 wins")]
@@ -166,6 +182,18 @@ class PageTest(WebTestCase):
             if key in ("ArrowDown", "Enter", "F1"):
                 self.assertTrue(prevented, f"{key} reached the page")
         self.player.check_alive()
+        # A whole game, and not a warning: the game's own lines alone.
+        self.assert_quiet()
+        self.assertEqual([t for _, t in self.page.console() if "called (and ignored)" in t], [])
+
+        # Return plays again, with the keys on the canvas.
+        self.page.key("Enter")
+        self.page.wait_for("window.velmorak && !window.velmorak.ended && window.velmorak.frames > 0",
+                           "the game started again", timeout=90)
+        self.player.wait_picture(screens.is_menu, "the menu of the game played again")
+        self.assertEqual(self.page.evaluate("document.activeElement.id"), "canvas")
+        self.page.key("Enter")
+        self.player.wait_picture(screens.is_countdown, "the countdown of the game played again", timeout=30)
 
     def test_full_screen_button_scales_the_canvas_with_its_aspect(self):
         self.open()
@@ -178,6 +206,21 @@ class PageTest(WebTestCase):
         self.assertAlmostEqual(size[0] / size[1], 4 / 3, places=2)
         self.assertEqual(size[2:], [1024, 768])
         self.assertEqual(self.page.evaluate("document.activeElement.id"), "canvas")
+
+
+class FullScreenEscapeTest(WebTestCase):
+    def test_one_escape_in_full_screen_leaves_the_match(self):
+        self.open()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.click("fullscreen")
+        self.page.wait_for("document.fullscreenElement === document.documentElement", "full screen", timeout=20)
+        self.page.key("Enter")
+        self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        self.page.key("Escape")
+        # Left at once: the menu, and no outcome (the saucers had no time).
+        self.player.wait_picture(screens.is_menu, "the menu after Escape", timeout=30)
+        self.assertEqual(self.outcomes(), [])
+        self.assertEqual([t for _, t in self.page.console() if t.startswith("you lasted")], [])
 
 
 def difference(a, b, threshold=48, step=2):
@@ -235,6 +278,206 @@ class NoWebGLTest(WebTestCase):
                                   "the page's message", timeout=30)
         self.assertIn("needs WebGL", text)
         self.assertFalse(self.page.evaluate("!!window.Module"), "the game was started anyway")
+
+
+class FileUrlTest(WebTestCase):
+    def test_opened_as_a_file_the_page_says_it_must_be_served(self):
+        self.page.navigate("file://" + os.path.join(site_dir(), "index.html"))
+        text = self.page.wait_for("!document.getElementById('message').hidden &&"
+                                  " document.getElementById('message-text').textContent",
+                                  "the page's message", timeout=30)
+        self.assertEqual(text, "This game must be served by a web server: run scripts/web.sh,"
+                               " or upload the folder to any static host.")
+        self.assertFalse(self.page.evaluate("!!window.Module"), "the game was started anyway")
+
+
+class HiddenTabTest(WebTestCase):
+    def test_a_tab_hidden_in_a_match_stops_the_game_clock(self):
+        counter = (screens.COUNTER["x0"], screens.COUNTER["y0"], screens.COUNTER["x1"], screens.COUNTER["y1"])
+        self.open()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.page.key("Enter")
+        first = self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        # Hidden just after the counter's first step: its next is a second away.
+        before = self.player.wait_picture(
+            lambda img: screens.counter_box(img) is not None and screens.ink(img, counter) != screens.ink(first, counter),
+            "the counter's next second", timeout=30, interval=0.02)
+        self.page.set_hidden(True)
+        self.page.wait_for("document.hidden", "the hidden page")
+        ticks = self.page.evaluate("Module.gameTicks()")
+        time.sleep(6)
+        self.assertEqual(self.page.evaluate("Module.gameTicks()"), ticks, "the game's clock ran while hidden")
+        self.page.set_hidden(False)
+        self.page.wait_for("!document.hidden", "the page shown again")
+        after = self.player.canvas("back")
+        self.assertEqual(screens.ink(before, counter), screens.ink(after, counter),
+                         "the counter moved while the page was hidden")
+        # The time the character lasted leaves the hidden 6 s out.
+        self.page.wait_console("you lasted: ", timeout=60)
+        lasted = [t for _, t in self.page.console() if t.startswith("you lasted: ")]
+        self.assertLess(float(lasted[0].split()[2]), 6.0, lasted[0])
+
+
+class TouchTest(WebTestCase):
+    """The page on a phone: 390 x 844 CSS pixels, a touch screen."""
+
+    def open_phone(self, width=390, height=844):
+        self.page.metrics(width, height, mobile=True)
+        self.open()
+
+    def layout(self):
+        return self.page.evaluate("""(() => {
+            const o = {};
+            for (const id of ['canvas', 'pad', 'confirm', 'bar', 'help', 'fullscreen']) {
+              const r = document.getElementById(id).getBoundingClientRect();
+              o[id] = [r.left, r.top, r.right, r.bottom];
+            }
+            o.viewport = [innerWidth, innerHeight];
+            o.scroll = [document.documentElement.scrollWidth, document.documentElement.scrollHeight];
+            return o; })()""")
+
+    def assert_fits(self, width, height):
+        box = self.layout()
+        self.assertEqual(box["viewport"], [width, height])
+        self.assertLessEqual(box["scroll"][0], width, "the page is wider than the screen")
+        self.assertLessEqual(box["scroll"][1], height, "the page is taller than the screen")
+        for name in ("canvas", "pad", "confirm", "bar", "help", "fullscreen"):
+            x0, y0, x1, y1 = box[name]
+            self.assertTrue(0 <= x0 < x1 <= width + 0.5 and 0 <= y0 < y1 <= height + 0.5,
+                            f"{name} {box[name]} is not inside the {width} x {height} screen")
+        # The canvas fills its width or its height, with the game's aspect.
+        cx0, cy0, cx1, cy1 = box["canvas"]
+        self.assertAlmostEqual((cx1 - cx0) / (cy1 - cy0), 4 / 3, places=2)
+        # The controls are beside the canvas, never over it (nor the counter).
+        for name in ("pad", "confirm"):
+            x0, y0, x1, y1 = box[name]
+            self.assertTrue(x1 <= cx0 or x0 >= cx1 or y1 <= cy0 or y0 >= cy1, f"{name} covers the canvas")
+        return box
+
+    def pad_point(self, key):
+        x0, y0, x1, y1 = self.layout()["pad"]
+        cx, cy, r = (x0 + x1) / 2, (y0 + y1) / 2, (x1 - x0) * 0.4
+        dx, dy = {"ArrowUp": (0, -1), "ArrowDown": (0, 1), "ArrowLeft": (-1, 0), "ArrowRight": (1, 0)}[key]
+        return cx + dx * r, cy + dy * r
+
+    def test_a_whole_game_played_by_taps_on_a_phone(self):
+        self.open_phone()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.assert_fits(390, 844)
+        self.page.tap(*self.canvas_point(683, 300))  # "Play"
+        self.player.wait_picture(screens.is_countdown, "the countdown after a tap on Play", timeout=30)
+        self.page.wait_console("you lasted: ", timeout=90)
+        self.player.wait_picture(screens.is_menu, "the menu after the match", timeout=60)
+        self.page.tap(*self.canvas_point(683, 390))  # "Quit"
+        self.page.wait_for("window.velmorak.ended", "the end of the game", timeout=30)
+        self.assertEqual(self.page.evaluate("window.velmorak.exitStatus"), 0)
+        self.assert_quiet()
+        # A tap on the message plays again.
+        x0, y0, x1, y1 = self.layout()["canvas"]
+        self.page.tap((x0 + x1) / 2, (y0 + y1) / 4)
+        self.page.wait_for("window.velmorak && !window.velmorak.ended && window.velmorak.frames > 0",
+                           "the game started again", timeout=90)
+        self.player.wait_picture(screens.is_menu, "the menu of the game played again")
+        # The confirm button is Return: "Play" is the menu's first choice.
+        x0, y0, x1, y1 = self.layout()["confirm"]
+        self.page.tap((x0 + x1) / 2, (y0 + y1) / 2)
+        self.player.wait_picture(screens.is_countdown, "the countdown after the confirm button", timeout=30)
+
+    def test_the_page_fits_portrait_and_landscape(self):
+        self.open_phone()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        for width, height in ((390, 844), (844, 390), (1024, 768), (768, 1024)):
+            with self.subTest(size=f"{width}x{height}"):
+                self.page.metrics(width, height, mobile=True)
+                self.page.wait_for(f"innerWidth === {width} && innerHeight === {height}", "the new size")
+                self.assert_fits(width, height)
+
+    def test_fingers_on_the_arrows_hold_their_keys_until_lifted(self):
+        self.open_phone()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.record_keys()
+        up, right, left = self.pad_point("ArrowUp"), self.pad_point("ArrowRight"), self.pad_point("ArrowLeft")
+        steps = [
+            ([(1, *up)], [["keydown", "ArrowUp"]]),
+            ([(1, *up), (2, *right)], [["keydown", "ArrowRight"]]),
+            # The first finger lifted: its key alone is released.
+            ([(2, *right)], [["keyup", "ArrowUp"]]),
+            # A finger sliding over the pad changes what it holds.
+            ([(2, *left)], [["keyup", "ArrowRight"], ["keydown", "ArrowLeft"]]),
+            ([], [["keyup", "ArrowLeft"]]),
+        ]
+        seen = 0
+        for fingers, expected in steps:
+            self.page.touch(fingers)
+            got = self.page.wait_for(f"window.keys.length >= {seen + len(expected)} && window.keys.slice({seen})",
+                                     f"the keys of {fingers}", timeout=10)
+            self.assertEqual(sorted(got), sorted(expected), f"fingers {fingers}")
+            seen += len(expected)
+        time.sleep(0.3)
+        self.assertEqual(len(self.page.evaluate("window.keys")), seen, "a key was sent twice")
+
+
+class ServedPageTest(WebTestCase):
+    """What a browser downloads: every byte counted, compressed, cached."""
+
+    def test_the_bar_counts_every_byte_compressed_and_cached_by_name(self):
+        self.page.call("Network.enable")
+        # 8 Mbps: slow enough to see the bar move.
+        self.page.call("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                            "downloadThroughput": 1e6, "uploadThroughput": 1e6})
+        self.page.evaluate("1")
+        self.page.navigate(self.server.url)
+        samples = []
+        deadline = time.monotonic() + browser.bound(90)
+        while time.monotonic() < deadline:
+            try:
+                sample = self.page.evaluate("(() => { const p = document.getElementById('progress');"
+                                            " return [!document.getElementById('loading').hidden, p.position,"
+                                            " window.velmorak ? window.velmorak.frames : 0]; })()")
+            except browser.BrowserError:
+                continue
+            if sample[2] > 0:
+                break
+            if sample[0]:
+                samples.append(sample[1])
+            time.sleep(0.05)
+        self.assertTrue(samples, "the loading bar was never seen")
+        # Never empty: indeterminate (-1) until the sizes are known, then filled.
+        self.assertNotIn(0, samples, f"the bar sat empty: {samples}")
+        self.assertTrue(any(0 < s < 1 for s in samples), f"the bar never moved: {samples}")
+        with open(os.path.join(site_dir(), "velmorak-files.json")) as f:
+            files = json.load(f)
+        counted = self.page.evaluate("[window.velmorak.loaded, window.velmorak.total]")
+        whole = sum(os.path.getsize(os.path.join(site_dir(), files[k])) for k in ("script", "wasm", "data", "font"))
+        self.assertEqual(counted, [whole, whole])
+
+        responses = {}
+        for _, p in self.browser.events(self.page.session, "Network.responseReceived"):
+            name = p["response"]["url"][len(self.server.url):] or "index.html"
+            responses[name] = {k.lower(): v for k, v in p["response"]["headers"].items()}
+        for name in (files["script"], files["wasm"], files["data"], files["font"], "index.html"):
+            with self.subTest(file=name):
+                self.assertIn(name, responses)
+                self.assertEqual(responses[name].get("content-encoding"), "br")
+        for name in (files["script"], files["wasm"], files["data"]):
+            self.assertIn("immutable", responses[name]["cache-control"])
+        self.assertEqual(responses["index.html"]["cache-control"], "no-cache")
+        self.assert_quiet()
+
+
+class OfflineTest(WebTestCase):
+    def test_a_second_visit_plays_without_the_network(self):
+        self.open()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.page.wait_for("window.velmorak.offline", "the offline copy", timeout=60)
+        self.assertEqual(self.page.evaluate("window.velmorak.offline"), "ready")
+        self.server.stop()
+        self.page.navigate(self.server.url)
+        self.page.wait_for("window.velmorak && window.velmorak.frames > 0", "the game's first frame offline",
+                           timeout=90)
+        self.player.wait_picture(screens.is_menu, "the menu offline")
+        self.page.key("Enter")
+        self.player.wait_picture(screens.is_countdown, "the countdown offline", timeout=30)
 
 
 if __name__ == "__main__":
