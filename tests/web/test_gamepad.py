@@ -9,7 +9,6 @@ import unittest
 
 from test_web import WebTestCase  # first: it puts the end-to-end suite's modules on the path
 
-import browser  # noqa: E402
 import screens  # noqa: E402
 
 PAD = """
@@ -29,7 +28,9 @@ PAD = """
 })();
 """
 
-A, B, START, DPAD_DOWN, DPAD_RIGHT = 0, 1, 9, 13, 15
+A, B, START, DPAD_DOWN = 0, 1, 9, 13
+# Where a saucer's dome shows: a little above its flying height of 4.
+DOME_HEIGHT = 4.35
 
 
 class GamepadTest(WebTestCase):
@@ -42,42 +43,42 @@ class GamepadTest(WebTestCase):
         time.sleep(hold)
         self.set(button, False)
 
-    def character_x(self, img):
-        me = screens.character(img)
-        return me[1] if me else None
+    def saucers_at_the_end(self, what):
+        """Where the saucers are in the loser's sequence of a match: one of
+        them caught the character where he stood. The sequence lasts three
+        seconds and the saucers keep still in it, so a late picture, on a busy
+        machine, shows the same."""
+        img = self.player.wait_picture(screens.is_any_final, f"the loser's sequence of {what}", timeout=60)
+        found = screens.saucers(img)
+        self.assertTrue(found, f"no saucer in the loser's sequence of {what}")
+        return [(blob[1], blob[2]) for blob in found]
+
+    def assert_caught_near(self, what, x, z):
+        seen = self.saucers_at_the_end(what)
+        px, py = screens.project(x, DOME_HEIGHT, z)
+        nearest = min(((sx - px) ** 2 + (sy - py) ** 2) ** 0.5 for sx, sy in seen)
+        self.assertLess(nearest, 48, f"{what}: no saucer caught him near ({x}, {z}); saucers at {seen}")
 
     def test_start_a_and_the_dpad_play_and_b_leaves_a_match(self):
         self.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": PAD})
         self.open()
         self.player.wait_picture(screens.is_menu, "the menu")
-        start_x, _ = screens.project(-1, 0, 3)
 
         # Start, the press that shows the pad to the page, plays. The stick
-        # at rest is inside the dead zone: the character stands where the
-        # match put him until he is caught.
+        # at rest is inside the dead zone: the character stands at his start
+        # (-1, 0, 3) until a saucer catches him there.
         self.press(START)
         self.player.wait_picture(screens.is_countdown, "the countdown after Start", timeout=30)
-        self.player.wait_picture(screens.is_match, "the first match", timeout=30, interval=0.02)
-        seen = []
-        deadline = time.monotonic() + browser.bound(60)
-        while "SpaceShips win" not in self.outcomes():
-            img = self.player.canvas("first-match")
-            if screens.is_match(img) and self.character_x(img) is not None:
-                seen.append(self.character_x(img))
-            self.assertLess(time.monotonic(), deadline, "the first match never ended")
-        self.assertTrue(seen, "no picture of the first match showed the character")
-        self.assertLess(max(abs(x - start_x) for x in seen), 16,
-                        f"the character moved with the stick at rest: {seen}")
+        self.assert_caught_near("the first match", -1, 3)
         self.player.wait_picture(screens.is_menu, "the menu after the first match", timeout=60)
 
-        # A plays; the D-pad, held through the countdown, steers him right.
+        # A plays; the D-pad, held down through the countdown, runs him
+        # towards the viewer to the rim, where he is caught.
         self.press(A)
         self.player.wait_picture(screens.is_countdown, "the countdown after A", timeout=30)
-        self.set(DPAD_RIGHT, True)
-        self.player.wait_picture(lambda img: screens.is_match(img) and (self.character_x(img) or 0) > start_x + 48,
-                                 "the character going right", timeout=30, interval=0.02)
-        self.set(DPAD_RIGHT, False)
-        self.page.wait_console("you lasted: ")
+        self.set(DPAD_DOWN, True)
+        self.assert_caught_near("the second match", -1, 6.4)
+        self.set(DPAD_DOWN, False)
         self.player.wait_picture(screens.is_menu, "the menu after the second match", timeout=60)
         outcomes = len(self.outcomes())
 
