@@ -33,6 +33,13 @@
 
 namespace {
 
+// As rvconvert reads the model: it is a glTF file.
+rvconvert::ConvertOptions optionsForTheModel() {
+    rvconvert::ConvertOptions options;
+    options.skinIgnoresMeshNode = true;
+    return options;
+}
+
 unsigned kSide = 500;  // vertices along each side of the grid (--write-model may say otherwise)
 constexpr unsigned kBones = 20;
 std::string g_file;
@@ -173,7 +180,7 @@ void BM_ConvertScene(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        rvconvert::ConvertedModel model = rvconvert::SceneConverter::convert(*scene, rvconvert::ConvertOptions{}, "Big");
+        rvconvert::ConvertedModel model = rvconvert::SceneConverter::convert(*scene, optionsForTheModel(), "Big");
         benchmark::DoNotOptimize(model.mesh.surfaces.data());
     }
 }
@@ -189,7 +196,7 @@ void BM_Convert(benchmark::State& state) {
             state.SkipWithError(error.c_str());
             break;
         }
-        rvconvert::ConvertedModel model = rvconvert::SceneConverter::convert(*scene, rvconvert::ConvertOptions{}, "Big");
+        rvconvert::ConvertedModel model = rvconvert::SceneConverter::convert(*scene, optionsForTheModel(), "Big");
         std::vector<std::string> warnings;
         const auto images = rvconvert::TextureExporter::prepare(*scene, model, g_file, "Big", warnings);
         const auto mesh = rvformat::encodeMesh(model.mesh);

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Fuzzes the mesh and animation readers: each target runs for FUZZ_SECONDS
-# (default 60) from a seed corpus of valid files, and any crash, leak or
-# sanitizer report fails the suite. Usage: 20-fuzz.sh REPO_ROOT
+# Fuzzes the mesh and animation readers (FUZZ_SECONDS each, default 60) and
+# rvconvert's checks of glTF files and images (FUZZ_SECONDS each, default
+# 30), each from a seed corpus of valid files; any crash, leak or sanitizer
+# report fails the suite. Usage: 20-fuzz.sh REPO_ROOT
 set -euo pipefail
 root=${1:?repository root}
 build=$root/build-fuzz
-seconds=${FUZZ_SECONDS:-60}
 
 "$root/scripts/fuzz.sh" "$build"
 
@@ -14,7 +14,11 @@ trap 'rm -rf "$work"' EXIT
 "$build/fuzz_seeds" "$work/seeds"
 
 status=0
-for target in mesh anim; do
+for target in mesh anim gltf image; do
+  case $target in
+    mesh|anim) seconds=${FUZZ_SECONDS:-60} ;;
+    *) seconds=${FUZZ_SECONDS:-30} ;;
+  esac
   corpus=$work/corpus-$target
   artifacts=$work/artifacts-$target/
   mkdir -p "$corpus" "$artifacts"

@@ -1,8 +1,10 @@
 #include "tools/rvconvert/CommandLine.h"
 
 #include "tools/options/OptionParser.h"
+#include "tools/rvconvert/FileNames.h"
 #include "tools/rvconvert/SceneConverter.h"
 
+#include <algorithm>
 #include <string>
 
 namespace rvconvert {
@@ -35,25 +37,36 @@ const rvoptions::OptionParser& parser() {
              "to <name>_DST.rva (DST by default: as --list shows);\n"
              "repeatable, and one SRC may serve several DSTs\n"
              "(default: every clip, each as --list shows)"},
+            {"clips-from", 0, "FILE",
+             "add the clips of FILE, a model of the same skeleton\n"
+             "(bones matched by name), numbered on after the\n"
+             "model's own in --list; repeatable"},
+            {"keep-bones", 0, "LIST", "never merge these bones (comma-separated names)"},
             {"height", 0, "H", "scale the model so that it stands H units tall"},
             {"scale", 0, "S", "scale the model by S"},
             {"up", 0, "AXIS", "the model's up axis, turned to +Y (default +Y)"},
             {"facing", 0, "AXIS",
              "the way the model faces, turned to +Z (default +Z)\n"
              "AXIS is one of +X -X +Y -Y +Z -Z"},
+            {"no-floor", 0, nullptr, "leave the model where it stands, not lifted onto the floor"},
             {"static", 0, nullptr, "ignore the skin and the clips; write a static mesh"},
             {"force", 0, nullptr, "overwrite files that are already there (never the model)"},
         },
-        "A skeleton may have at most " + std::to_string(kMaxBones) + " bones; bones without weights are merged away\n"
-        "when there are more. Exit status: 0 done, 1 the model could not be converted,\n"
-        "2 the command line was wrong.\n"
+        "A skeleton may have at most " + std::to_string(kMaxBones) + " bones; when there are more, bones without\n"
+        "weights, then leaves that carry little weight (finger tips, toes, twist\n"
+        "bones), are merged into their parents. The model is put on the floor, its\n"
+        "lowest point at y = 0, unless --no-floor. Exit status: 0 done, 1 the model\n"
+        "could not be converted, 2 the command line was wrong.\n"
         "\n"
         "Example, a character for the game's player, as tall as the game's own (1.235):\n"
         "  rvconvert hero.glb -o mesh/Duke.rvm --images images --height 1.235 \\\n"
         "    --clip Idle=Still --clip Run=Walk --clip Dance=Dance --clip Cry=Cry\n"
         "A model with a single clip, number 0 in --list, for all four:\n"
         "  rvconvert hero.glb -o mesh/Duke.rvm --images images --height 1.235 \\\n"
-        "    --clip 0=Still --clip 0=Walk --clip 0=Dance --clip 0=Cry\n");
+        "    --clip 0=Still --clip 0=Walk --clip 0=Dance --clip 0=Cry\n"
+        "A character as one file per clip (as Mixamo gives it):\n"
+        "  rvconvert Idle.fbx --clips-from Walk.fbx --clips-from Dance.fbx -o mesh/Duke.rvm \\\n"
+        "    --images images --height 1.235 --clip 0=Still --clip 1=Walk --clip 2=Dance --clip 0=Cry\n");
     return instance;
 }
 
@@ -76,15 +89,7 @@ bool CommandLine::parseAxis(const std::string& text, Axis& axis) {
     return false;
 }
 
-bool CommandLine::isFileSafeName(const std::string& name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    for (char ch : name) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                        ch == '_' || ch == '-' || ch == '.';
-        if (!ok) return false;
-    }
-    return true;
-}
+bool CommandLine::isFileSafeName(const std::string& name) { return FileNames::isSafe(name); }
 
 CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, ConvertOptions& options,
                                        std::string& error) {
@@ -105,6 +110,8 @@ CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, Con
             options.list = true;
         } else if (name == "force") {
             options.force = true;
+        } else if (name == "no-floor") {
+            options.floor = false;
         } else if (name == "static") {
             options.staticModel = true;
         } else if (name == "output") {
@@ -119,6 +126,22 @@ CommandLine::Action CommandLine::parse(const std::vector<std::string>& args, Con
                 return Action::UsageError;
             }
             options.imageDir = value;
+        } else if (name == "clips-from") {
+            if (value.empty()) {
+                error = "option '--clips-from' needs a file name";
+                return Action::UsageError;
+            }
+            options.clipsFrom.push_back(value);
+        } else if (name == "keep-bones") {
+            for (std::size_t at = 0; at <= value.size();) {
+                const std::size_t comma = std::min(value.find(',', at), value.size());
+                if (comma > at) options.keepBones.push_back(value.substr(at, comma - at));
+                at = comma + 1;
+            }
+            if (options.keepBones.empty()) {
+                error = "option '--keep-bones' needs bone names, separated by commas";
+                return Action::UsageError;
+            }
         } else if (name == "clip") {
             // SRC or SRC=DST; DST cannot hold '=', a name in SRC may.
             ClipChoice choice;

@@ -27,11 +27,15 @@ struct ConvertOptions {
     bool list = false;                // only list the clips
     bool staticModel = false;         // drop the skin and the clips
     bool force = false;               // overwrite files that are already there
+    bool floor = true;                // lift the model so that its lowest point is at y = 0
     double height = 0.0;              // scale to this height in world units; 0: no height scaling
     double scale = 1.0;               // uniform scale factor (when no height is asked for)
     Axis up = Axis::PosY;             // the source's up axis, turned to +Y
     Axis facing = Axis::PosZ;         // the way the source model faces, turned to +Z
     std::vector<ClipChoice> clips;    // chosen clips; empty: every clip under its own name
+    std::vector<std::string> clipsFrom;  // files whose clips join the model's, in order
+    std::vector<std::string> keepBones;  // bones never merged into their parents
+    bool skinIgnoresMeshNode = false;    // set from the file, not the command line: glTF
 };
 
 }  // namespace rvconvert

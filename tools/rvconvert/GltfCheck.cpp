@@ -3,8 +3,9 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
-#include "tools/rvconvert/JsonValue.h"
+#include <nlohmann/json.hpp>
 
 namespace rvconvert {
 
@@ -36,26 +37,29 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-JsonValue& arrayMember(JsonValue& object, const std::string& key) {
-    JsonValue* found = object.member(key);
-    if (!found || found->type() != JsonValue::Type::Array) {
-        object.set(key, JsonValue::array());
-        found = object.member(key);
-    }
-    return *found;
+using Json = nlohmann::ordered_json;  // members stay in the file's order
+
+constexpr int kMaxDepth = 512;  // far deeper than any model; bounds the writer's recursion
+
+Json& arrayMember(Json& object, const char* key) {
+    Json& member = object[key];
+    if (!member.is_array()) member = Json::array();
+    return member;
 }
 
 // Gives every skin without inverse bind matrices an accessor of identity
 // matrices, one per joint, in a buffer of its own. True when it changed any.
-bool addIdentityBindMatrices(JsonValue& document) {
-    JsonValue* skins = document.member("skins");
-    if (document.type() != JsonValue::Type::Object || !skins || skins->type() != JsonValue::Type::Array) return false;
+// Indices are taken afresh for each skin: adding to one array may move the
+// others' items.
+bool addIdentityBindMatrices(Json& document) {
+    if (!document.is_object() || !document.contains("skins") || !document["skins"].is_array()) return false;
     bool changed = false;
-    for (JsonValue& skin : skins->items()) {
-        if (skin.type() != JsonValue::Type::Object || skin.member("inverseBindMatrices")) continue;
-        const JsonValue* joints = skin.member("joints");
-        if (!joints || joints->type() != JsonValue::Type::Array || joints->items().empty()) continue;
-        const std::size_t count = joints->items().size();
+    for (std::size_t s = 0; s < document["skins"].size(); ++s) {
+        const Json& skin = document["skins"][s];
+        if (!skin.is_object() || skin.contains("inverseBindMatrices")) continue;
+        const auto joints = skin.find("joints");
+        if (joints == skin.end() || !joints->is_array() || joints->empty()) continue;
+        const std::size_t count = joints->size();
         std::vector<std::uint8_t> data;
         data.reserve(count * 64);
         for (std::size_t j = 0; j < count; ++j)
@@ -65,35 +69,51 @@ bool addIdentityBindMatrices(JsonValue& document) {
                 std::memcpy(&bits, &value, 4);
                 putU32(data, bits);
             }
-        JsonValue& buffers = arrayMember(document, "buffers");
-        JsonValue& views = arrayMember(document, "bufferViews");
-        JsonValue& accessors = arrayMember(document, "accessors");
-        JsonValue buffer = JsonValue::object();
-        buffer.set("byteLength", JsonValue::number(std::to_string(data.size())));
-        buffer.set("uri", JsonValue::string("data:application/octet-stream;base64," + base64(data)));
-        JsonValue view = JsonValue::object();
-        view.set("buffer", JsonValue::number(std::to_string(buffers.items().size())));
-        view.set("byteLength", JsonValue::number(std::to_string(data.size())));
-        JsonValue accessor = JsonValue::object();
-        accessor.set("bufferView", JsonValue::number(std::to_string(views.items().size())));
-        accessor.set("componentType", JsonValue::number("5126"));
-        accessor.set("count", JsonValue::number(std::to_string(count)));
-        accessor.set("type", JsonValue::string("MAT4"));
-        skin.set("inverseBindMatrices", JsonValue::number(std::to_string(accessors.items().size())));
-        buffers.items().push_back(std::move(buffer));
-        views.items().push_back(std::move(view));
-        accessors.items().push_back(std::move(accessor));
+        Json& buffers = arrayMember(document, "buffers");
+        const std::size_t buffer = buffers.size();
+        buffers.push_back({{"byteLength", data.size()},
+                           {"uri", "data:application/octet-stream;base64," + base64(data)}});
+        Json& views = arrayMember(document, "bufferViews");
+        const std::size_t view = views.size();
+        views.push_back({{"buffer", buffer}, {"byteLength", data.size()}});
+        Json& accessors = arrayMember(document, "accessors");
+        const std::size_t accessor = accessors.size();
+        accessors.push_back({{"bufferView", view}, {"componentType", 5126}, {"count", count}, {"type", "MAT4"}});
+        document["skins"][s]["inverseBindMatrices"] = accessor;
         changed = true;
     }
     return changed;
 }
 
-bool checkJson(const std::string& text, const std::string& where, std::string& error, JsonValue& document) {
-    std::string reason;
-    std::string body = text;
-    if (body.compare(0, 3, "\xEF\xBB\xBF") == 0) body.erase(0, 3);  // a byte order mark, which some tools write
-    if (JsonValue::parse(body, document, reason)) return true;
-    error = "JSON syntax error" + where + ", " + reason;
+// Reads a document strictly (RFC 8259: no comments, no trailing commas, no
+// NaN or Infinity); false with "JSON syntax error<where>, line L, column C:
+// what" in error. tooLong is set when the document is followed by more
+// than white space.
+bool checkJson(const std::string& text, const std::string& where, std::string& error, Json& document,
+               bool* tooLong = nullptr) {
+    struct TooDeep {};
+    try {
+        document = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+        return true;
+    } catch (const TooDeep&) {
+        error = "JSON syntax error" + where + ": nested more than " + std::to_string(kMaxDepth) + " levels deep";
+    } catch (const Json::parse_error& e) {
+        // "[json.exception.parse_error.101] parse error at line 3, column 12: syntax error while parsing ..."
+        std::string what = e.what();
+        const std::size_t at = what.find(" at line ");
+        what = at == std::string::npos ? what : what.substr(at + 4);
+        const std::size_t colon = what.find(": ");
+        if (colon != std::string::npos && what.compare(colon + 2, 13, "syntax error ") == 0) what.erase(colon + 2, 13);
+        error = "JSON syntax error" + where + ", " + what;
+        if (tooLong) *tooLong = what.find("expected end of input") != std::string::npos;
+    } catch (const Json::exception& e) {  // a number too large for a double, say
+        std::string what = e.what();
+        const std::size_t bracket = what.find("] ");
+        error = "JSON syntax error" + where + ": " + (bracket == std::string::npos ? what : what.substr(bracket + 2));
+    }
     return false;
 }
 
@@ -136,7 +156,7 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
                 std::to_string(fileSize);
         return false;
     }
-    JsonValue document;
+    Json document;
     std::size_t at = 12, jsonEnd = 0;
     for (unsigned chunk = 0; at < fileSize; ++chunk) {
         std::vector<std::uint8_t> chunkHeader;
@@ -161,8 +181,9 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
             }
             std::string json(bytes.begin(), bytes.end());
             while (!json.empty() && json.back() == '\0') json.pop_back();  // padding that some exporters write
-            if (!checkJson(json, " in the GLB's JSON chunk", error, document)) {
-                if (error.find("text after the end of the document") != std::string::npos)
+            bool tooLong = false;
+            if (!checkJson(json, " in the GLB's JSON chunk", error, document, &tooLong)) {
+                if (tooLong)
                     error = "GLB chunk 0 (JSON) gives a length of " + std::to_string(length) +
                             " bytes, more than its JSON text";
                 return false;
@@ -176,7 +197,7 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
         return false;
     }
     if (addIdentityBindMatrices(document)) {
-        std::string text = document.write();
+        std::string text = document.dump();
         while (text.size() % 4) text += ' ';
         std::vector<std::uint8_t> rest;
         if (!read(jsonEnd, fileSize - jsonEnd, rest)) {
@@ -195,10 +216,10 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
 }
 
 bool checkText(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
-    JsonValue document;
+    Json document;
     if (!checkJson(std::string(bytes.begin(), bytes.end()), "", error, document)) return false;
     if (addIdentityBindMatrices(document)) {
-        const std::string text = document.write();
+        const std::string text = document.dump();
         fixed.assign(text.begin(), text.end());
     }
     return true;

@@ -1,5 +1,7 @@
 #include "tools/rvconvert/ImageFinder.h"
 
+#include "tools/rvconvert/FileNames.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -34,11 +36,6 @@ std::string percentDecoded(const std::string& text) {
 std::string lower(std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
-}
-
-std::string baseName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The best of several paths for one name: the shallowest, then the first by path.
@@ -91,7 +88,14 @@ void ImageFinder::indexFolder() {
     }
 }
 
-std::string ImageFinder::find(const std::string& named) {
+std::string ImageFinder::find(const std::string& named, bool* outside) {
+    bool out = false;
+    const std::string found = lookUp(named, out);
+    if (outside) *outside = found.empty() && out;
+    return found;
+}
+
+std::string ImageFinder::lookUp(const std::string& named, bool& outside) {
     if (_root.empty() || named.empty()) return "";
     std::string path = named;
     if (path.compare(0, 7, "file://") == 0) path = path.substr(7);
@@ -102,14 +106,20 @@ std::string ImageFinder::find(const std::string& named) {
         if (written.empty()) continue;
         const fs::path candidate = written[0] == '/' ? fs::path(written) : fs::path(_root) / written;
         const std::string normal = candidate.lexically_normal().string();
-        if (!inside(normal)) continue;  // a path out of the folder is not followed, even to come back
+        if (!inside(normal)) {  // a path out of the folder is not followed
+            outside = true;
+            continue;
+        }
         const std::string found = regularInside(normal);
         if (!found.empty()) return found;
+        std::error_code error;
+        const fs::path real = fs::canonical(normal, error);
+        if (!error && !inside(real.string())) outside = true;  // a link out
     }
 
     if (!_indexed) indexFolder();
     for (const std::string& written : {path, decoded}) {
-        const std::string name = baseName(written);
+        const std::string name = FileNames::baseName(written);
         if (name.empty() || name == "." || name == "..") continue;
         for (const auto* index : {&_byName, &_byLowerName}) {
             const std::string key = index == &_byName ? name : lower(name);
@@ -120,6 +130,7 @@ std::string ImageFinder::find(const std::string& named) {
                 const std::string chosen = best(candidates, key);
                 const std::string found = regularInside(chosen);
                 if (!found.empty()) return found;
+                outside = true;  // a file of that name, but a link out
                 for (auto it = candidates.begin(); it != candidates.end(); ++it)
                     if (it->second == chosen) {
                         candidates.erase(it);

@@ -24,10 +24,13 @@ public:
     explicit ImageFinder(const std::string& modelPath);
 
     // The real path of the image a model names, or "" when it is not in
-    // the model's folder.
-    std::string find(const std::string& named);
+    // the model's folder. When not, outside tells whether the name leads out
+    // of the folder (by "..", an absolute path or a link) rather than to
+    // nothing.
+    std::string find(const std::string& named, bool* outside = nullptr);
 
 private:
+    std::string lookUp(const std::string& named, bool& outside);
     bool inside(const std::string& realPath) const;
     std::string regularInside(const std::string& path) const;
     void indexFolder();

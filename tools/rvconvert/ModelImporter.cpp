@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <assimp/postprocess.h>
 
 #include "tools/rvconvert/GltfCheck.h"
+#include "tools/rvconvert/ModelFolder.h"
 
 namespace rvconvert {
 
@@ -24,21 +26,50 @@ std::string firstLine(std::string text) {
 }
 
 
-// The file system as the importer sees it, with one file's bytes replaced:
-// a fixed copy of the model is read in its place, while the files it names
-// (buffers, images) are still found beside it.
-class OverlayIOSystem : public Assimp::DefaultIOSystem {
+// The file system as the importer sees it: the model itself (or a fixed
+// copy of its bytes) and the files inside its folder, nothing else. A file
+// that leads out of the folder is not opened, and the first such one is
+// kept to be named.
+class ContainedIOSystem : public Assimp::DefaultIOSystem {
 public:
-    OverlayIOSystem(std::string path, std::vector<std::uint8_t> bytes) : _path(std::move(path)), _bytes(std::move(bytes)) {}
+    ContainedIOSystem(const std::string& model, std::vector<std::uint8_t> bytes)
+        : _model(model), _folder(model), _bytes(std::move(bytes)) {}
 
-    Assimp::IOStream* Open(const char* file, const char* mode) override {
-        if (file && _path == file) return new Assimp::MemoryIOStream(_bytes.data(), _bytes.size(), false);
-        return Assimp::DefaultIOSystem::Open(file, mode);
+    bool Exists(const char* file) const override {
+        if (!file) return false;
+        if (_model == file) return true;
+        std::string real;
+        return admit(file, real) && Assimp::DefaultIOSystem::Exists(real.c_str());
     }
 
+    Assimp::IOStream* Open(const char* file, const char* mode) override {
+        if (!file) return nullptr;
+        if (_model == file) {
+            if (!_bytes.empty()) return new Assimp::MemoryIOStream(_bytes.data(), _bytes.size(), false);
+            return Assimp::DefaultIOSystem::Open(file, mode);
+        }
+        if (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+')) return nullptr;  // reads only
+        std::string real;
+        return admit(file, real) ? Assimp::DefaultIOSystem::Open(real.c_str(), mode) : nullptr;
+    }
+
+    const std::string& refused() const { return _refused; }
+
 private:
-    std::string _path;
+    bool admit(const std::string& file, std::string& real) const {
+        switch (_folder.locate(file, real)) {
+            case ModelFolder::Place::Inside: return true;
+            case ModelFolder::Place::Missing: return false;
+            case ModelFolder::Place::Outside: break;
+        }
+        if (_refused.empty()) _refused = file;
+        return false;
+    }
+
+    std::string _model;
+    ModelFolder _folder;
     std::vector<std::uint8_t> _bytes;
+    mutable std::string _refused;
 };
 
 }  // namespace
@@ -49,12 +80,16 @@ unsigned ModelImporter::postProcessing(const std::string&) {
 
 const aiScene* ModelImporter::read(Assimp::Importer& importer, const std::string& path, std::string& error) {
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    if (GltfCheck::isGltf(path)) {
-        std::vector<std::uint8_t> fixed;
-        if (!GltfCheck::checkFile(path, error, fixed)) return nullptr;
-        if (!fixed.empty()) importer.SetIOHandler(new OverlayIOSystem(path, std::move(fixed)));
-    }
+    std::vector<std::uint8_t> fixed;
+    if (GltfCheck::isGltf(path) && !GltfCheck::checkFile(path, error, fixed)) return nullptr;
+    auto* files = new ContainedIOSystem(path, std::move(fixed));
+    importer.SetIOHandler(files);  // the importer owns it
     const aiScene* scene = importer.ReadFile(path, postProcessing(path));
+    if (!files->refused().empty()) {
+        error = "'" + files->refused() + "' is outside the model's folder; not read, nothing written";
+        importer.FreeScene();
+        return nullptr;
+    }
     if (!scene) {
         const std::string reason = firstLine(importer.GetErrorString());
         error = reason.find("bad_alloc") != std::string::npos

@@ -3,32 +3,42 @@
 
 // Turns an imported scene into the game's mesh and animation data.
 //
-// Order of work:
+// Order of work, each step taking what the ones before it made and
+// returning what it makes:
 //  1. Check the scene: every count against its array, every index against
 //     what it indexes, every number finite. A broken scene is refused with
 //     one line naming the problem (std::runtime_error).
-//  2. Flatten the node tree (parents before children) and find the meshes'
-//     instances. A model is skinned when a mesh has bones (unless a static
-//     model is asked for); otherwise it is static and carries no clips.
+//  2. Index it: flatten the node tree (parents before children) and find
+//     the meshes' instances. A model is skinned when a mesh has bones
+//     (unless a static model is asked for); otherwise it is static and
+//     carries no clips.
 //  3. Skeleton: the nodes that skin the meshes, their nearest common
-//     ancestor as the root, and every node between them, in tree order. The
-//     game keeps bone 0 at the origin and takes its motion as the
-//     character's travel: an unweighted root is bone 0; a root that carries
-//     weights gets a fixed bone 0 ("origin") in front of it, so that its
-//     motion stays in the pose. More than 49 bones: bones that carry no
-//     weight are merged into their parents; still more than 49 is refused.
-//  4. Mesh: one surface per material, in order of first use, with the
-//     material's image and base colour; positions and
-//     normals in model space after the up/facing turn and the scale; at most
-//     four weights per vertex, the largest, renormalised to 1; influence
-//     slots for the used bones only. Unskinned meshes of a skinned model
-//     follow their nearest skeleton ancestor rigidly. Faces stay
-//     counter-clockwise (a mirroring node transform has its faces reversed).
-//  5. Clips: each sampled at 15 keyframes per second over its keyed span as
-//     bind-pose-to-pose matrices in the game's convention (row vector times
-//     matrix, translation in row 3); the last keyframe repeats the first so
-//     that every clip is a closed loop. A clip shorter than two keyframes is
+//     ancestor as the root, and every node between them, in tree order,
+//     with each one's bind pose. A glTF skin is bound as its vertices are
+//     given (glTF ignores a skinned mesh's node); other formats' skinned
+//     vertices are in their mesh node's space.
+//  4. Placement: the up/facing turn and the scale, then the lift that puts
+//     the lowest point of the bind pose on the floor (y = 0).
+//  5. Weights: at most four per vertex, the largest, renormalised to 1;
+//     unskinned meshes of a skinned model follow their nearest skeleton
+//     ancestor rigidly.
+//  6. Bones: the game keeps bone 0 at the origin and takes its motion as
+//     the character's travel: an unweighted root is bone 0; a root that
+//     carries weights gets a fixed bone 0 ("origin") in front of it, so that
+//     its motion stays in the pose. More than 49 bones: bones that carry no
+//     weight, then leaves that carry little, are merged into their parents
+//     (numberBones says which); a skeleton that still does not fit is
 //     refused.
+//  7. Surfaces: one per material, in order of first use, with the
+//     material's image and base colour; positions and normals in the
+//     game's space; influence slots for the used bones only. Faces stay
+//     counter-clockwise (a mirroring node transform has its faces reversed).
+//  8. Clips, from the model and from other files of the same skeleton
+//     (matched by bone names): each sampled at 15 keyframes per second over
+//     its keyed span as bind-pose-to-pose matrices in the game's convention
+//     (row vector times matrix, translation in row 3); the last keyframe
+//     repeats the first so that every clip is a closed loop. A clip shorter
+//     than two keyframes is refused.
 //
 // Matrix convention on the way: assimp's matrices are column-vector
 // (v' = M v, translation in column 3); the game's are their transposes.
@@ -86,13 +96,21 @@ struct ConvertedModel {
     double scale = 1.0;                  // scale factor applied
 };
 
+// A file whose clips join the model's (--clips-from).
+struct ClipFile {
+    std::string path;      // as given, for messages
+    const aiScene* scene;  // imported, owned by the caller
+};
+
 class SceneConverter {
 public:
     // Converts a scene as the options say; throws std::runtime_error with a
     // one-line reason for anything it cannot convert. Without clips, only
-    // the mesh and the skeleton are made (as --list shows them).
+    // the mesh and the skeleton are made (as --list shows them). The clips
+    // of clipFiles are numbered on after the model's own.
     static ConvertedModel convert(const aiScene& scene, const ConvertOptions& options,
-                                  const std::string& outputStem, bool withClips = true);
+                                  const std::string& outputStem, bool withClips = true,
+                                  const std::vector<ClipFile>& clipFiles = {});
 
     // The clips of a scene (checks the scene first, as convert does).
     static std::vector<ClipInfo> listClips(const aiScene& scene);

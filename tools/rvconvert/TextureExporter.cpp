@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 
+#include "tools/rvconvert/FileNames.h"
 #include "tools/rvconvert/ImageCodec.h"
 #include "tools/rvconvert/ImageFinder.h"
 
@@ -23,15 +24,6 @@ bool readFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     in.seekg(0);
     bytes.resize(static_cast<std::size_t>(size));
     return static_cast<bool>(in.read(reinterpret_cast<char*>(bytes.data()), size));
-}
-
-std::string fileSafe(std::string name) {
-    for (char& ch : name) {
-        const bool ok = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') ||
-                        ch == '_' || ch == '-' || ch == '.';
-        if (!ok) ch = '_';
-    }
-    return name;
 }
 
 // The bytes of one texture, or false with a warning saying why there are none.
@@ -54,14 +46,17 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
         }
         std::string reason;
         if (!ImageCodec::check(bytes, texture.name, reason)) {
-            problem = what + " (" + texture.name + ") does not decode: " + reason + fallback;
+            problem = what + " (" + texture.name + ") " + reason + fallback;
             return false;
         }
         return true;
     }
-    const std::string found = finder.find(texture.path);
+    bool outside = false;
+    const std::string found = finder.find(texture.path, &outside);
     if (found.empty()) {
-        problem = "image '" + texture.path + "' is not in the model's folder or below it" + fallback;
+        problem = "image '" + texture.path + "' " +
+                  (outside ? "is not in the model's folder or below it" : "is not found in the model's folder") +
+                  fallback;
         return false;
     }
     if (!readFile(found, bytes)) {
@@ -70,7 +65,7 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
     }
     std::string reason;
     if (!ImageCodec::check(bytes, texture.name, reason)) {
-        problem = "image '" + texture.path + "' does not decode: " + reason + fallback;
+        problem = "image '" + texture.path + "' " + reason + fallback;
         return false;
     }
     return true;
@@ -81,7 +76,7 @@ bool gather(const aiScene& scene, const TextureSource& texture, ImageFinder& fin
 std::string TextureExporter::colourImageName(const std::string& stem, const Colour& colour) {
     char hex[8];
     std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour.r, colour.g, colour.b);
-    return fileSafe(stem) + "_colour_" + hex + ".png";
+    return FileNames::madeSafe(stem) + "_colour_" + hex + ".png";
 }
 
 std::vector<std::uint8_t> TextureExporter::encodeTga(const aiTexel* texels, unsigned width, unsigned height) {

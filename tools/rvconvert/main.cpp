@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iomanip>
 #include <iostream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,8 @@
 #include <assimp/scene.h>
 
 #include "tools/rvconvert/CommandLine.h"
+#include "tools/rvconvert/FileNames.h"
+#include "tools/rvconvert/GltfCheck.h"
 #include "tools/rvconvert/ModelImporter.h"
 #include "tools/rvconvert/OutputSet.h"
 #include "tools/rvformat/RvFormat.h"
@@ -62,18 +65,51 @@ std::string directoryOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-std::string withoutDirectory(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+
+// Where textures go without --images: images/ beside the mesh, or, when the
+// mesh is in a folder named "mesh" (as the game keeps them), images/ beside
+// that folder, where the game reads them.
+std::string defaultImageDir(const std::string& outDir) {
+    std::string folder = outDir;
+    while (!folder.empty() && folder.back() == '/') folder.pop_back();
+    const std::size_t slash = folder.rfind('/');
+    if (folder.substr(slash == std::string::npos ? 0 : slash + 1) != "mesh") return outDir + "images";
+    return (slash == std::string::npos ? std::string() : folder.substr(0, slash + 1)) + "images";
 }
 
-std::string withoutExtension(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+// The game's character is Duke.rvm with the four clips the game plays.
+const char* const kCharacterClips[] = {"Still", "Walk", "Dance", "Cry"};
+
+bool isTheGamesCharacter(const std::string& stem) { return stem == "Duke"; }
+
+// Warnings for the game's character: clips it does not load, and clips it needs that are not written.
+std::vector<std::string> characterWarnings(const rvconvert::ConvertedModel& model) {
+    std::vector<std::string> warnings;
+    std::string wanted, missing;
+    std::size_t missingCount = 0;
+    for (const char* name : kCharacterClips) {
+        wanted += std::string(wanted.empty() ? "" : name == std::string("Cry") ? " and " : ", ") + "Duke_" + name + ".rva";
+        bool written = false;
+        for (const rvconvert::ConvertedClip& clip : model.clips) written = written || clip.target == name;
+        if (!written) missing += std::string(missing.empty() ? "" : ", ") + "Duke_" + name + ".rva", ++missingCount;
+    }
+    for (const rvconvert::ConvertedClip& clip : model.clips) {
+        bool known = false;
+        for (const char* name : kCharacterClips) known = known || clip.target == name;
+        if (!known)
+            warnings.push_back("clip '" + clip.source + "' is written as Duke_" + clip.target +
+                               ".rva, which the game does not load; it loads " + wanted);
+    }
+    if (missingCount > 0)
+        warnings.push_back("the game's character needs all four clips, and " + missing +
+                           (missingCount == 1 ? " is" : " are") +
+                           " not written: the game plays its own character instead (--clip names them)");
+    return warnings;
 }
 
-int convertFile(const rvconvert::ConvertOptions& options) {
-    const std::string& input = options.input;
+
+int convertFile(const rvconvert::ConvertOptions& given) {
+    const std::string& input = given.input;
     struct stat info;
     if (stat(input.c_str(), &info) != 0) return failure(input, std::string("cannot open: ") + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) return failure(input, "is a folder, not a model file");
@@ -85,11 +121,33 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     std::string importError;
     const aiScene* scene = rvconvert::ModelImporter::read(importer, input, importError);
     if (!scene) return failure(input, importError);
+    rvconvert::ConvertOptions options = given;
+    const std::string inputStem = rvconvert::FileNames::withoutExtension(rvconvert::FileNames::baseName(input));
+    options.skinIgnoresMeshNode = rvconvert::GltfCheck::isGltf(input);
+
+    // The files whose clips join the model's, each read as the model is.
+    std::vector<std::unique_ptr<Assimp::Importer>> clipImporters;
+    std::vector<rvconvert::ClipFile> clipFiles;
+    for (const std::string& path : options.clipsFrom) {
+        if (stat(path.c_str(), &info) != 0) return failure(path, std::string("cannot open: ") + std::strerror(errno));
+        if (S_ISDIR(info.st_mode)) return failure(path, "is a folder, not a model file");
+        clipImporters.push_back(std::make_unique<Assimp::Importer>());
+        const aiScene* clips = rvconvert::ModelImporter::read(*clipImporters.back(), path, importError);
+        if (!clips) return failure(path, importError);
+        clipFiles.push_back({path, clips});
+    }
 
     if (options.list) {
         std::vector<rvconvert::ClipInfo> clips;
+        std::vector<std::string> fromFile;  // beside each clip: "" for the model's own, else its file
         try {
             clips = rvconvert::SceneConverter::listClips(*scene);
+            fromFile.assign(clips.size(), "");
+            for (const rvconvert::ClipFile& file : clipFiles) {
+                const std::vector<rvconvert::ClipInfo> more = rvconvert::SceneConverter::listClips(*file.scene);
+                clips.insert(clips.end(), more.begin(), more.end());
+                fromFile.resize(clips.size(), file.path);
+            }
         } catch (const std::exception& e) {
             return failure(input, e.what());
         }
@@ -107,12 +165,14 @@ int convertFile(const rvconvert::ConvertOptions& options) {
                 std::cout << "cannot be converted";
                 refusedClips += (refusedClips.empty() ? "" : ", ") + std::to_string(i);
             }
-            std::cout << "  (writes " << rvconvert::SceneConverter::defaultClipName(clip.name, i) << ")\n";
+            std::cout << "  (writes " << rvconvert::SceneConverter::defaultClipName(clip.name, i) << ")";
+            if (!fromFile[i].empty()) std::cout << "  from " << fromFile[i];
+            std::cout << "\n";
         }
         std::string refused;
         try {
             const rvconvert::ConvertedModel model =
-                rvconvert::SceneConverter::convert(*scene, options, withoutExtension(withoutDirectory(input)), false);
+                rvconvert::SceneConverter::convert(*scene, options, inputStem, false, clipFiles);
             if (model.skinned) {
                 std::cout << model.boneNames.size() << (model.boneNames.size() == 1 ? " bone:" : " bones:");
                 for (const std::string& bone : model.boneNames) std::cout << " " << bone;
@@ -132,20 +192,26 @@ int convertFile(const rvconvert::ConvertOptions& options) {
     }
 
     const std::string output =
-        options.output.empty() ? withoutExtension(withoutDirectory(input)) + ".rvm" : options.output;
+        options.output.empty() ? inputStem + ".rvm" : options.output;
     const std::string outDir = directoryOf(output);
-    std::string stem = withoutDirectory(output);
+    std::string stem = rvconvert::FileNames::baseName(output);
     if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".rvm") == 0) stem.resize(stem.size() - 4);
-    const std::string imageDir = options.imageDir.empty() ? outDir + "images" : options.imageDir;
+    const std::string imageDir = options.imageDir.empty() ? defaultImageDir(outDir) : options.imageDir;
 
     rvconvert::ConvertedModel model;
     try {
-        model = rvconvert::SceneConverter::convert(*scene, options, stem);
+        model = rvconvert::SceneConverter::convert(*scene, options, stem, true, clipFiles);
     } catch (const std::bad_alloc&) {
         return failure(input, "the model is too large to convert in memory");
     } catch (const std::exception& e) {
         return failure(input, e.what());
     }
+    if (isTheGamesCharacter(stem) && !model.skinned)
+        return failure(input, output + " is the game's character, which the game animates, but the model has " +
+                                  (options.staticModel ? "its skin dropped (--static)" : "no skin") +
+                                  "; nothing written");
+    if (isTheGamesCharacter(stem))
+        for (const std::string& warning : characterWarnings(model)) model.warnings.push_back(warning);
     std::vector<std::string> imageWarnings;
     const std::vector<rvconvert::ImageFile> images =
         rvconvert::TextureExporter::prepare(*scene, model, input, stem, imageWarnings);

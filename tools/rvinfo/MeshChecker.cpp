@@ -56,6 +56,8 @@ private:
     unsigned maxWeights = 0;
     bool anyVertex = false;
     float low[3] = {0, 0, 0}, high[3] = {0, 0, 0};
+    std::uint64_t wound = 0;  // faces wound against their normals: the artist's choice, so a warning
+    std::string firstWound;
 
     bool truncated(const std::string& what) {
         r.problem("truncated", what);
@@ -220,11 +222,17 @@ private:
             nx += p.a, ny += p.b, nz += p.c;
         }
         const double g = std::sqrt(gx * gx + gy * gy + gz * gz), n = std::sqrt(nx * nx + ny * ny + nz * nz);
-        if (g > 1e-12 && n > 1e-12 && (gx * nx + gy * ny + gz * nz) / (g * n) < -0.2)
-            r.problem("winding against normals", fw + " turns clockwise seen from the side its normals face");
+        if (g > 1e-12 && n > 1e-12 && (gx * nx + gy * ny + gz * nz) / (g * n) < -0.2 && wound++ == 0) firstWound = fw;
     }
 
     void summary() {
+        // The same words as rvconvert's warning.
+        if (wound == 1)
+            r.warning("1 face turns clockwise seen from the side its normals face (" + firstWound +
+                      "); the game draws it as it is");
+        else if (wound > 1)
+            r.warning(std::to_string(wound) + " faces turn clockwise seen from the side their normals face (the "
+                      "first: " + firstWound + "); the game draws them as they are");
         r.figure("vertices", std::to_string(totalVerts));
         if (totalVerts > MeshChecker::kSmoothFactor * MeshChecker::kGameCharacterVertices)
             r.warning(std::to_string(totalVerts) + " vertices, more than " + std::to_string(MeshChecker::kSmoothFactor) +

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include <assimp/Exporter.hpp>
 
@@ -481,6 +486,50 @@ TEST(RvconvertCli, MissingOutputFoldersAreMadeAndUnwritableOnesAreAFailure) {
     EXPECT_EQ(errorLines(images),
               std::vector<std::string>{"rvconvert: plain.txt: cannot make the folder: Not a directory; nothing written"});
     EXPECT_FALSE(fileExists(dir / "Tube.rvm"));
+}
+
+// Whether some process waits for the flock on the file with this inode.
+bool someoneWaitsFor(ino_t inode) {
+    std::ifstream locks("/proc/locks");
+    const std::string tail = ":" + std::to_string(inode) + " ";
+    for (std::string line; std::getline(locks, line);)
+        if (line.find("-> FLOCK") != std::string::npos && line.find(tail) != std::string::npos) return true;
+    return false;
+}
+
+// A second run into a folder waits for the first, and then sees what the
+// first wrote: it never mixes its files with the other's.
+TEST(RvconvertCli, TwoRunsIntoOneFolderTakeTurns) {
+    ScratchDir dir;
+    exportGlb(makeTubeCharacter(), dir / "tube.glb");
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+    // This test is the first run, holding the folder's lock as a run does.
+    const std::string lockPath = dir / "out/.rvconvert.lock";
+    const int lock = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    struct stat info;
+    ASSERT_EQ(fstat(lock, &info), 0);
+
+    ToolResult second;
+    std::thread run([&] { second = runConverter({"tube.glb", "-o", "out/Tube.rvm"}, dir.path()); });
+    bool waiting = false;
+    for (int i = 0; i < 6000 && !waiting; ++i) {  // up to a minute for the run to reach the lock
+        waiting = someoneWaitsFor(info.st_ino);
+        if (!waiting) usleep(10000);
+    }
+    writeText(dir / "out/Tube.rvm", "the first run's mesh");
+    unlink(lockPath.c_str());
+    close(lock);
+    run.join();
+    ASSERT_TRUE(waiting) << "the second run never waited for the lock";
+
+    EXPECT_EQ(second.exitCode, 1) << second.err;
+    EXPECT_EQ(errorLines(second),
+              std::vector<std::string>{"rvconvert: out/Tube.rvm: already there; nothing written (--force replaces it)"});
+    EXPECT_EQ(readText(dir / "out/Tube.rvm"), "the first run's mesh");
+    EXPECT_FALSE(fileExists(dir / "out/Tube_Wave.rva"));
+    EXPECT_FALSE(fileExists(lockPath));
 }
 
 }  // namespace

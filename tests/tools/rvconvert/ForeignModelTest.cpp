@@ -104,10 +104,10 @@ const std::vector<std::string> kNoErrors = {};
 // Only the model's own files are there: nothing was written.
 void nothingWritten(const ScratchDir& dir) { EXPECT_FALSE(fileExists(dir / "out/M.rvm")); }
 
-// The mesh's one surface draws in the blue of kBlue.
+// The mesh's one surface draws in the blue of kBlue: its linear 0.5 is 188 in sRGB.
 void drawnInBlue(const ScratchDir& dir) {
-    EXPECT_EQ(textures(dir / "out/M.rvm"), std::vector<std::string>{"M_colour_0080ff.png"});
-    EXPECT_EQ(filesBelow(dir / "out/images"), std::vector<std::string>{"M_colour_0080ff.png"});
+    EXPECT_EQ(textures(dir / "out/M.rvm"), std::vector<std::string>{"M_colour_00bcff.png"});
+    EXPECT_EQ(filesBelow(dir / "out/images"), std::vector<std::string>{"M_colour_00bcff.png"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -125,6 +125,17 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(textures(d / "out/M.rvm"), std::vector<std::string>{"M_colour_ff0000.png"});
                       const std::vector<std::uint8_t> red = rvconvert::ImageCodec::solidPng(255, 0, 0);
                       EXPECT_EQ(readText(d / "out/images/M_colour_ff0000.png"), std::string(red.begin(), red.end()));
+                  }},
+        // glTF's base colour factors are linear; the swatch is written in sRGB.
+        ModelCase{"LinearBaseColourIsWrittenInSrgb",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.material = gltfMaterial(0.590f, 0.291f, 0.038f, false);
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 0, kNoErrors,
+                  [](const ScratchDir& d) {
+                      EXPECT_EQ(textures(d / "out/M.rvm"), std::vector<std::string>{"M_colour_ca9337.png"});
                   }},
         ModelCase{"NoMaterialAtAllIsWhite",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", gltfText(GltfModel{})); },
@@ -187,6 +198,63 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   kToOut, 0, kNoErrors,
                   [](const ScratchDir& d) { EXPECT_EQ(readText(d / "out/images/skin.png"), png(2, 2, 2)); }},
+        // Every other file the importer opens: only inside the model's
+        // folder. The outside bytes are a good buffer, so that reading them
+        // would convert.
+        ModelCase{"BufferUpAndOutIsRefused",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "../secret.bin";
+                      writeText(d / "secret.bin", gltfBuffer(m));
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: 'model/../secret.bin' is outside the model's folder; not read, nothing "
+                   "written"},
+                  nothingWritten},
+        ModelCase{"BufferLinkOutOfTheFolderIsRefused",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "data.bin";
+                      writeText(d / "secret.bin", gltfBuffer(m));
+                      ASSERT_EQ(symlink("../secret.bin", (d / "model/data.bin").c_str()), 0);
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: 'model/data.bin' is outside the model's folder; not read, nothing written"},
+                  nothingWritten},
+        // glTF reads a URI as relative to the model, so an absolute one is
+        // looked for inside the folder, and is not there.
+        ModelCase{"AbsoluteBufferPathIsNotRead",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bufferUri = "/etc/hostname";
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 1,
+                  {"rvconvert: model/m.gltf: cannot read the model: GLTF: could not open referenced file \"/etc/hostname\""},
+                  nothingWritten},
+        ModelCase{"BufferInsideTheFolderIsRead",
+                  [](const ScratchDir& d) {
+                      GltfModel m;
+                      m.bones = 2;
+                      m.bufferUri = "parts/data.bin";
+                      ASSERT_EQ(mkdir((d / "model/parts").c_str(), 0755), 0);
+                      writeText(d / "model/parts/data.bin", gltfBuffer(m));
+                      writeText(d / "model/m.gltf", gltfText(m));
+                  },
+                  kToOut, 0, kNoErrors,
+                  [](const ScratchDir& d) { EXPECT_TRUE(fileExists(d / "out/M_Idle.rva")); }},
+        ModelCase{"ObjMaterialLibraryOutOfTheFolderIsRefused",
+                  [](const ScratchDir& d) {
+                      writeText(d / "paint.mtl", "newmtl Paint\nKd 0.2 0.4 0.6\n");
+                      writeText(d / "model/m.obj",
+                                "mtllib ../paint.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Paint\nf 1 2 3\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 1,
+                  {"rvconvert: model/m.obj: 'model/../paint.mtl' is outside the model's folder; not read, nothing "
+                   "written"},
+                  nothingWritten},
         // Images that do not decode.
         ModelCase{"BrokenDataUri",
                   [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("data:image/png;base64,AAAA")); },
@@ -201,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("data:image/png;base64," + base64(bad)));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: PNG: IDAT: "
-                   "incorrect data check; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: Error reading "
+                   "the PNG file; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"ImageFileThatIsNotAnImage",
                   [](const ScratchDir& d) {
@@ -210,9 +278,62 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("skin.png"));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: not a PNG, JPEG, TGA or BMP "
-                   "image; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: not a PNG, JPEG, TGA or "
+                   "BMP image; its surface is drawn in its colour"},
                   drawnInBlue},
+        ModelCase{"MissingImageIsNotFound",
+                  [](const ScratchDir& d) { writeText(d / "model/m.gltf", texturedModel("textures/x.png")); },
+                  kToOut, 0,
+                  {"rvconvert: warning: model/m.gltf: image 'textures/x.png' is not found in the model's folder; its "
+                   "surface is drawn in its colour"},
+                  drawnInBlue},
+        // A small file whose header claims a picture far larger than the
+        // game loads: refused by the header, and the conversion goes on.
+        ModelCase{"ImageTooLargeForTheGameGetsItsColour",
+                  [](const ScratchDir& d) {
+                      std::string big = png(7, 7, 7);
+                      for (int k = 0; k < 8; ++k) big[16 + k] = "\0\0\x4e\x20\0\0\x4e\x20"[k];  // 20000 x 20000
+                      writeText(d / "model/skin.png", big);
+                      writeText(d / "model/m.gltf", texturedModel("skin.png"));
+                  },
+                  kToOut, 0,
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' is 20000 x 20000 pixels, more than the 8192 a "
+                   "side that the game loads; its surface is drawn in its colour"},
+                  drawnInBlue},
+        // Faces wound against their normals are kept, and said as rvinfo says them.
+        ModelCase{"FacesWoundAgainstTheirNormalsAreKept",
+                  [](const ScratchDir& d) {
+                      writeText(d / "model/m.obj",
+                                "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 2 0 0\nv 3 0 0\nv 2 1 0\nvn 0 0 -1\nvn 0 0 1\n"
+                                "f 1//1 2//1 3//1\nf 4//2 5//2 6//2\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 0,
+                  {"rvconvert: warning: model/m.obj: 1 face turns clockwise seen from the side its normals face "
+                   "(surface 0 face 0); the game draws it as it is"},
+                  [](const ScratchDir& d) {
+                      const ToolResult info = runProgram(RVINFO_PATH, {"out/M.rvm"}, d.path());
+                      EXPECT_EQ(info.exitCode, 0) << info.out;
+                      EXPECT_NE(info.out.find("1 face turns clockwise seen from the side its normals face (surface 0 "
+                                              "face 0); the game draws it as it is"),
+                                std::string::npos)
+                          << info.out;
+                  }},
+        // What rvinfo would call a problem is mended: a normal of (0, 0, 0).
+        ModelCase{"ZeroNormalsAreGivenTheirFacesNormal",
+                  [](const ScratchDir& d) {
+                      writeText(d / "model/m.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 0\nf 1//1 2//1 3//1\n");
+                  },
+                  {"model/m.obj", "-o", "out/M.rvm"}, 0,
+                  {"rvconvert: warning: model/m.obj: 3 vertices had no usable normal; they were given their faces' "
+                   "normal"},
+                  [](const ScratchDir& d) {
+                      const ToolResult info = runProgram(RVINFO_PATH, {"out/M.rvm"}, d.path());
+                      EXPECT_EQ(info.exitCode, 0) << info.out;
+                      rv::Mesh mesh(d / "out/M.rvm", nullptr);
+                      ASSERT_EQ(mesh.numSurfaces, 1u);
+                      for (unsigned v = 0; v < mesh.surfaces[0].numVerts; ++v)
+                          EXPECT_FLOAT_EQ(mesh.surfaces[0].superVerts[v].c, 1.0f);
+                  }},
         // Files in the way.
         ModelCase{"FileAlreadyThereStopsTheRun",
                   [](const ScratchDir& d) {
@@ -269,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", text);
                   },
                   kToOut, 1,
-                  {"rvconvert: model/m.gltf: JSON syntax error, line 3: expected a member name in quotes, found ','"},
+                  {"rvconvert: model/m.gltf: JSON syntax error, line 3, column 13: while parsing object key - unexpected ','; "
+                   "expected string literal"},
                   nothingWritten},
         ModelCase{"NaNInTheJson",
                   [](const ScratchDir& d) {
@@ -278,8 +400,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", gltfText(m));
                   },
                   kToOut, 1,
-                  {"rvconvert: model/m.gltf: JSON syntax error, line 10: 'NaN' is not a JSON number (JSON has no "
-                   "NaN or Infinity)"},
+                  {"rvconvert: model/m.gltf: JSON syntax error, line 10, column 48: while parsing value - invalid "
+                   "literal; last read: '\"baseColorFactor\": [N'"},
                   nothingWritten},
         ModelCase{"GlbTotalLengthWrong",
                   [](const ScratchDir& d) {

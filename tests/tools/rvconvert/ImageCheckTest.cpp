@@ -2,11 +2,13 @@
 // image decodes before it is written, and a JSON error is named with its line.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <csetjmp>
 #include <cstdio>
 #include <functional>
 
+#include <SDL_image.h>
 #include <jpeglib.h>
 
 #include <sys/stat.h>
@@ -15,7 +17,6 @@
 #include "tools/rvconvert/GltfCheck.h"
 #include "tools/rvconvert/ImageFinder.h"
 #include "tools/rvconvert/ImageCodec.h"
-#include "tools/rvconvert/JsonValue.h"
 #include "tools/rvconvert/TextureExporter.h"
 #include "tests/tools/rvconvert/ToolRun.h"
 
@@ -76,51 +77,119 @@ Bytes rleTga(unsigned char packet) {
     return b;
 }
 
+// A copy with the size its header gives changed: width and height at the
+// given byte offsets, of 2 or 4 bytes, big- or little-endian.
+Bytes resized(Bytes b, std::size_t at, unsigned bytes, bool bigEndian, std::uint32_t width, std::uint32_t height) {
+    for (auto [offset, value] : {std::pair<std::size_t, std::uint32_t>{at, width}, {at + bytes, height}})
+        for (unsigned k = 0; k < bytes; ++k)
+            b.at(offset + k) = static_cast<std::uint8_t>(value >> (8 * (bigEndian ? bytes - 1 - k : k)));
+    return b;
+}
+
+// Where a JPEG's start-of-frame segment gives its height (then its width).
+std::size_t jpegSizeAt(const Bytes& b) {
+    for (std::size_t at = 2; at + 4 < b.size(); at += 2 + ((b[at + 2] << 8) | b[at + 3]))
+        if (b[at + 1] == 0xC0) return at + 5;
+    return 0;
+}
+
+// Whether the game's texture manager would load the bytes as a file of
+// this name: the very call it makes.
+bool gameLoads(const Bytes& bytes, const std::string& name) {
+    ScratchDir dir;
+    writeText(dir / name, std::string(bytes.begin(), bytes.end()));
+    SDL_Surface* image = IMG_Load((dir / name).c_str());
+    if (image) SDL_FreeSurface(image);
+    return image != nullptr;
+}
+
 struct ImageCase {
     const char* name;
     std::function<Bytes()> bytes;
     const char* fileName;
-    bool decodes;
-    const char* reason;  // the start of the reason when it does not
+    bool usable;
+    const char* reason;  // the start of the reason when it is not; "" to leave it to SDL_image
 };
 
 class ImageCodecCheck : public testing::TestWithParam<ImageCase> {};
 
-TEST_P(ImageCodecCheck, DecodesTheWholeImageOrSaysWhy) {
+// The check's verdict is the game's own: an image passes exactly when the
+// texture manager's IMG_Load reads it, except one refused by its header
+// before anything is decoded (too large, no pixels, a format whose size the
+// header does not plainly give).
+TEST_P(ImageCodecCheck, AgreesWithTheGamesLoader) {
     const ImageCase& c = GetParam();
+    const Bytes bytes = c.bytes();
     std::string reason;
     unsigned width = 0, height = 0;
-    EXPECT_EQ(rvconvert::ImageCodec::check(c.bytes(), c.fileName, reason, &width, &height), c.decodes) << reason;
-    if (c.decodes) {
+    const bool usable = rvconvert::ImageCodec::check(bytes, c.fileName, reason, &width, &height);
+    EXPECT_EQ(usable, c.usable) << reason;
+    // Refused before the loader is asked: too large, no pixels, or a format not passed on.
+    const bool refusedFirst = reason.find("a side that the game loads") != std::string::npos ||
+                              reason.find(": no picture") != std::string::npos ||
+                              reason.rfind("does not decode: not a PNG", 0) == 0;
+    if (!refusedFirst && !bytes.empty()) {
+        EXPECT_EQ(usable, gameLoads(bytes, c.fileName));
+    }
+    if (usable) {
         EXPECT_GT(width, 0u);
         EXPECT_GT(height, 0u);
     } else {
+        EXPECT_FALSE(reason.empty());
         EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
     }
 }
+
+const char* const kTooLarge = "is 20000 x 20000 pixels, more than the 8192 a side that the game loads";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ImageCodecCheck,
     testing::Values(
         ImageCase{"Png", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.png", true, ""},
         ImageCase{"PngNamedJpg", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3); }, "a.jpg", true, ""},
-        ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, "PNG: "},
+        ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, ""},
         ImageCase{"PngDamagedHeader", [] { return flipped(rvconvert::ImageCodec::solidPng(1, 2, 3), 20); }, "a.png",
-                  false, "PNG: "},
+                  false, ""},
+        ImageCase{"PngTooLarge",
+                  [] { return resized(rvconvert::ImageCodec::solidPng(1, 2, 3), 16, 4, true, 20000, 20000); }, "a.png",
+                  false, kTooLarge},
+        ImageCase{"PngAtTheLimit", [] { return rvconvert::ImageCodec::solidPng(1, 2, 3, 8192, 1); }, "a.png", true, ""},
         ImageCase{"Jpeg", [] { return jpeg(16, 8); }, "a.jpg", true, ""},
-        ImageCase{"JpegCut", [] { return cut(jpeg(64, 64), 300); }, "a.jpg", false, "JPEG: "},
-        ImageCase{"JpegSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, "a.jpg", false, "JPEG: "},
+        ImageCase{"JpegCut", [] { return cut(jpeg(64, 64), 300); }, "a.jpg", false, ""},
+        ImageCase{"JpegSignatureOnly", [] { return Bytes{0xFF, 0xD8, 0xFF}; }, "a.jpg", false, ""},
+        ImageCase{"JpegTooLarge",
+                  [] {
+                      const Bytes b = jpeg(16, 8);
+                      return resized(b, jpegSizeAt(b), 2, true, 20000, 20000);
+                  },
+                  "a.jpg", false, kTooLarge},
         ImageCase{"Tga", [] { return tga(); }, "a.tga", true, ""},
-        ImageCase{"TgaByItsNameOnly", [] { return tga(); }, "a.png", false, "not a PNG, JPEG, TGA or BMP image"},
-        ImageCase{"TgaCut", [] { return cut(tga(), 20); }, "a.TGA", false, "TGA: the file ends"},
+        ImageCase{"TgaByItsNameOnly", [] { return tga(); }, "a.png", false, ""},
+        ImageCase{"TgaUpperCaseName", [] { return tga(); }, "a.TGA", true, ""},
         ImageCase{"TgaRunLength", [] { return rleTga(0x80 | 3); }, "a.tga", true, ""},
-        ImageCase{"TgaRunPastTheEnd", [] { return rleTga(0x80 | 9); }, "a.tga", false, "TGA: a run goes past"},
-        ImageCase{"TgaUnknownType", [] { Bytes b = tga(); b[2] = 7; return b; }, "a.tga", false, "TGA: image type 7"},
+        ImageCase{"TgaUnknownType", [] { Bytes b = tga(); b[2] = 7; return b; }, "a.tga", false, ""},
+        ImageCase{"TgaTooLarge", [] { return resized(tga(), 12, 2, false, 20000, 20000); }, "a.tga", false, kTooLarge},
         ImageCase{"Bmp", [] { return bmp(); }, "a.bmp", true, ""},
-        ImageCase{"BmpCut", [] { return cut(bmp(), 60); }, "a.bmp", false, "BMP: the file ends"},
-        ImageCase{"BmpCompressed", [] { Bytes b = bmp(); b[30] = 1; return b; }, "a.bmp", false, "BMP: compressed"},
-        ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "the image is empty"},
-        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false, "not a PNG, JPEG, TGA or BMP"}),
+        ImageCase{"BmpCut", [] { return cut(bmp(), 20); }, "a.bmp", false, ""},
+        ImageCase{"BmpTooLarge", [] { return resized(bmp(), 18, 4, false, 20000, 20000); }, "a.bmp", false, kTooLarge},
+        ImageCase{"BmpWithNoPixels", [] { return resized(bmp(), 18, 4, false, 0, 2); }, "a.bmp", false,
+                  "is 0 x 2 pixels: no picture"},
+        ImageCase{"PnmIsNotPassedOn", [] { return bytesOf("P6\n2 1\n255\nabcdef"); }, "a.ppm", false,
+                  "does not decode: not a PNG"},
+        // SDL_image reads PNM and PCX sizes in ways of its own, and its GIF
+        // reader crashes on an empty image: they are not passed on.
+        ImageCase{"GifIsNotPassedOn",
+                  [] {
+                      Bytes b = bytesOf("GIF89a");
+                      for (int v : {1, 0, 1, 0, 0, 0, 0, 0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0}) b.push_back(v);
+                      return b;
+                  },
+                  "a.gif", false, "does not decode: not a PNG"},
+        ImageCase{"IconsAreNotPassedOn", [] { return Bytes{0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0}; }, "a.ico",
+                  false, "does not decode: not a PNG"},
+        ImageCase{"Empty", [] { return Bytes{}; }, "a.png", false, "is empty"},
+        ImageCase{"Text", [] { return bytesOf("not an image"); }, "a.png", false,
+                  "does not decode: not a PNG, JPEG, TGA or BMP image"}),
     [](const testing::TestParamInfo<ImageCase>& info) { return std::string(info.param.name); });
 
 TEST(ImageCodec, TheColourImageHoldsItsColour) {
@@ -139,73 +208,121 @@ struct JsonCase {
     const char* error;  // "" when it reads
 };
 
-class JsonSyntax : public testing::TestWithParam<JsonCase> {};
+class GltfJsonSyntax : public testing::TestWithParam<JsonCase> {};
 
-TEST_P(JsonSyntax, ErrorsNameTheirLine) {
-    rvconvert::JsonValue value;
+TEST_P(GltfJsonSyntax, ErrorsNameTheirLineAndColumn) {
     std::string error;
-    const bool ok = rvconvert::JsonValue::parse(GetParam().text, value, error);
+    std::vector<std::uint8_t> fixed;
+    const bool ok = rvconvert::GltfCheck::check(bytesOf(GetParam().text), error, fixed);
     EXPECT_EQ(error, GetParam().error);
     EXPECT_EQ(ok, std::string(GetParam().error).empty());
-    if (ok) {  // written back, it reads the same
-        rvconvert::JsonValue again;
-        ASSERT_TRUE(rvconvert::JsonValue::parse(value.write(), again, error)) << error;
-        EXPECT_EQ(again.write(), value.write());
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, JsonSyntax,
+    Table, GltfJsonSyntax,
     testing::Values(
         JsonCase{"Good", "{\"a\": [1, -2.5e3, true, false, null, \"x\\\"y\\u00e9\"], \"b\": {}}", ""},
-        JsonCase{"TrailingComma", "{\n\"a\": [1,\n2,\n]\n}", "line 4: a comma before ']'"},
-        JsonCase{"MissingComma", "{\"a\": 1\n \"b\": 2}", "line 2: expected ',' or '}' in an object, found '\"b'"},
-        JsonCase{"NaN", "[\n1,\nNaN]", "line 3: 'NaN' is not a JSON number (JSON has no NaN or Infinity)"},
-        JsonCase{"MinusInfinity", "[-Infinity]", "line 1: '-Infinity' is not a JSON number (JSON has no NaN or Infinity)"},
-        JsonCase{"UnquotedName", "{\n\n  asset: 1}", "line 3: expected a member name in quotes, found 'asset'"},
-        JsonCase{"OpenString", "{\"a\": \"b}", "line 1: a string is not closed before the end of the file"},
-        JsonCase{"Cut", "{\"a\": [1, 2", "line 1: expected ',' or ']' in an array, found the end of the file"},
-        JsonCase{"Comment", "{} // done", "line 1: text after the end of the document"},
-        JsonCase{"LeadingZero", "[01]", "line 1: expected ',' or ']' in an array, found '1'"},
-        JsonCase{"BadEscape", "[\"\\x\"]", "line 1: '\\x' is not a JSON escape"},
-        JsonCase{"Empty", "", "line 1: the file ends where a value should be"}),
+        JsonCase{"ByteOrderMark", "\xEF\xBB\xBF{\"asset\": {}}", ""},
+        JsonCase{"TrailingComma", "{\n\"a\": [1,\n2,\n]\n}",
+                 "JSON syntax error, line 4, column 1: "
+                 "while parsing value - unexpected ']'; expected '[', '{', or a literal"},
+        JsonCase{"MissingComma", "{\"a\": 1\n \"b\": 2}",
+                 "JSON syntax error, line 2, column 4: "
+                 "while parsing object - unexpected string literal; expected '}'"},
+        JsonCase{"NaN", "[\n1,\nNaN]",
+                 "JSON syntax error, line 3, column 1: "
+                 "while parsing value - invalid literal; last read: '1,<U+000A>N'"},
+        JsonCase{"MinusInfinity", "[-Infinity]",
+                 "JSON syntax error, line 1, column 3: "
+                 "while parsing value - invalid number; expected digit after '-'; last read: '-I'"},
+        JsonCase{"TooLargeForADouble", "[1e400]", "JSON syntax error: number overflow parsing '1e400'"},
+        JsonCase{"UnquotedName", "{\n\n  asset: 1}",
+                 "JSON syntax error, line 3, column 3: "
+                 "while parsing object key - invalid literal; last read: '{<U+000A><U+000A>  a'; expected string literal"},
+        JsonCase{"OpenString", "{\"a\": \"b}",
+                 "JSON syntax error, line 1, column 10: "
+                 "while parsing value - invalid string: missing closing quote; last read: '\"b}'"},
+        JsonCase{"Cut", "{\"a\": [1, 2",
+                 "JSON syntax error, line 1, column 12: "
+                 "while parsing array - unexpected end of input; expected ']'"},
+        JsonCase{"Comment", "{} // done",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid literal; last read: '{} /'; expected end of input"},
+        JsonCase{"LeadingZero", "[01]",
+                 "JSON syntax error, line 1, column 3: "
+                 "while parsing array - unexpected number literal; expected ']'"},
+        JsonCase{"BadEscape", "[\"\\x\"]",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid string: forbidden character after backslash; last read: '\"\\x'"},
+        JsonCase{"NotUtf8", "[\"\xC3\x28\"]",
+                 "JSON syntax error, line 1, column 4: "
+                 "while parsing value - invalid string: ill-formed UTF-8 byte; last read: '\"\xC3('"},
+        JsonCase{"Empty", "", "JSON syntax error, line 1, column 1: while parsing value - unexpected end of input; expected '[', '{', or a literal"}),
     [](const testing::TestParamInfo<JsonCase>& info) { return std::string(info.param.name); });
 
-TEST(JsonSyntax, DeepNestingIsAnErrorNotACrash) {
+TEST(GltfJsonSyntax, DeepNestingIsAnErrorNotACrash) {
     const std::string deep = std::string(100000, '[') + std::string(100000, ']');
-    rvconvert::JsonValue value;
     std::string error;
-    EXPECT_FALSE(rvconvert::JsonValue::parse(deep, value, error));
-    EXPECT_EQ(error, "line 1: nested more than 512 levels deep");
+    std::vector<std::uint8_t> fixed;
+    EXPECT_FALSE(rvconvert::GltfCheck::check(bytesOf(deep), error, fixed));
+    EXPECT_EQ(error, "JSON syntax error: nested more than 512 levels deep");
+}
+
+// The fixed copy, read back as the importer will read it.
+nlohmann::ordered_json fixedDocument(const std::string& text) {
+    std::string error;
+    std::vector<std::uint8_t> fixed;
+    EXPECT_TRUE(rvconvert::GltfCheck::check(bytesOf(text), error, fixed)) << error;
+    return nlohmann::ordered_json::parse(fixed.begin(), fixed.end());
 }
 
 TEST(GltfCheck, SkinsWithoutBindMatricesGetIdentityOnesAndOthersAreLeftAlone) {
-    const std::string text = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0,1]},{"joints":[1],"inverseBindMatrices":0}],
+    const nlohmann::ordered_json doc = fixedDocument(
+        R"({"asset":{"version":"2.0"},"skins":[{"joints":[0,1]},{"joints":[1],"inverseBindMatrices":0}],
         "accessors":[{"bufferView":0,"componentType":5126,"count":1,"type":"MAT4"}],
-        "bufferViews":[{"buffer":0,"byteLength":64}],"buffers":[{"byteLength":64,"uri":"b.bin"}]})";
-    std::string error;
-    std::vector<std::uint8_t> fixed;
-    ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(text), error, fixed)) << error;
-    rvconvert::JsonValue doc;
-    ASSERT_TRUE(rvconvert::JsonValue::parse(std::string(fixed.begin(), fixed.end()), doc, error)) << error;
-    const auto& skins = doc.member("skins")->items();
-    EXPECT_EQ(skins[0].member("inverseBindMatrices")->text(), "1");
-    EXPECT_EQ(skins[1].member("inverseBindMatrices")->text(), "0");
-    const rvconvert::JsonValue& accessor = doc.member("accessors")->items().at(1);
-    EXPECT_EQ(accessor.member("count")->text(), "2");
-    EXPECT_EQ(accessor.member("type")->text(), "MAT4");
-    const rvconvert::JsonValue& view = doc.member("bufferViews")->items().at(accessor.member("bufferView")->text() == "1" ? 1 : 0);
-    EXPECT_EQ(view.member("buffer")->text(), "1");
-    EXPECT_EQ(view.member("byteLength")->text(), "128");
+        "bufferViews":[{"buffer":0,"byteLength":64}],"buffers":[{"byteLength":64,"uri":"b.bin"}]})");
+    EXPECT_EQ(doc["skins"][0]["inverseBindMatrices"], 1);
+    EXPECT_EQ(doc["skins"][1]["inverseBindMatrices"], 0);
+    const nlohmann::ordered_json& accessor = doc["accessors"].at(1);
+    EXPECT_EQ(accessor["count"], 2);
+    EXPECT_EQ(accessor["type"], "MAT4");
+    const nlohmann::ordered_json& view = doc["bufferViews"].at(accessor["bufferView"].get<std::size_t>());
+    EXPECT_EQ(view["buffer"], 1);
+    EXPECT_EQ(view["byteLength"], 128);
     // Two identity matrices: 1 0 0 0 / 0 1 0 0 / ... as little-endian floats.
-    const std::string uri = doc.member("buffers")->items().at(1).member("uri")->text();
+    const std::string uri = doc["buffers"].at(1)["uri"];
     EXPECT_EQ(uri.substr(0, 37), "data:application/octet-stream;base64,");
     EXPECT_EQ(uri.substr(37, 24), "AACAPwAAAAAAAAAAAAAAAAAA");
+    // Members keep their order.
+    EXPECT_EQ(doc.begin().key(), "asset");
 
     // A file that needs nothing is imported as it is.
     const std::string plain = R"({"asset":{"version":"2.0"},"skins":[{"joints":[0],"inverseBindMatrices":0}]})";
+    std::string error;
+    std::vector<std::uint8_t> fixed;
     ASSERT_TRUE(rvconvert::GltfCheck::check(bytesOf(plain), error, fixed)) << error;
     EXPECT_TRUE(fixed.empty());
+}
+
+// Skins added before the arrays they need exist, and several skins at
+// once: each gets its own accessor, whatever the arrays held before.
+TEST(GltfCheck, EverySkinGetsItsOwnMatricesWhenTheArraysAreMissing) {
+    const nlohmann::ordered_json one = fixedDocument(R"({"skins":[{"joints":[0]}]})");
+    EXPECT_EQ(one["skins"][0]["inverseBindMatrices"], 0);
+    EXPECT_EQ(one["accessors"].size(), 1u);
+    EXPECT_EQ(one["accessors"][0]["bufferView"], 0);
+    EXPECT_EQ(one["bufferViews"][0]["buffer"], 0);
+
+    const nlohmann::ordered_json three =
+        fixedDocument(R"({"skins":[{"joints":[0]},{"joints":[0,1,2]},{"joints":[1,2]}],"accessors":7})");
+    ASSERT_EQ(three["accessors"].size(), 3u);
+    for (std::size_t s = 0; s < 3; ++s) {
+        const std::size_t accessor = three["skins"][s]["inverseBindMatrices"];
+        EXPECT_EQ(accessor, s);
+        EXPECT_EQ(three["accessors"][accessor]["count"], three["skins"][s]["joints"].size());
+        const std::size_t view = three["accessors"][accessor]["bufferView"];
+        EXPECT_EQ(three["bufferViews"][view]["byteLength"], 64 * three["skins"][s]["joints"].size());
+    }
 }
 
 }  // namespace

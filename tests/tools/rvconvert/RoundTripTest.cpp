@@ -75,7 +75,7 @@ TEST_P(RoundTrip, SkinnedPosesOfEveryClipComeBack) {
     writeText(dir / "textures/cloth.tga", tgaImage(20, 40, 60));  // below it, as the model names it
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
 
-    const ToolResult run = runConverter({model, "-o", dir / "out/Tube.rvm"});
+    const ToolResult run = runConverter({model, "-o", dir / "out/Tube.rvm", "--no-floor"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     expectSamePoses(ch, dir.path(), dir / "out", "Tube");
     expectRvinfoFindsNoProblem({dir / "out/Tube.rvm", dir / "out/Tube_Walk.rva", dir / "out/Tube_Wave.rva"});
@@ -107,7 +107,7 @@ TEST_P(MeshRoundTrip, TheBindPoseMeshComesBack) {
     writeText(dir / "skin.png", pngImage(200, 150, 120));
     ASSERT_EQ(mkdir((dir / "textures").c_str(), 0755), 0);
     writeText(dir / "textures/cloth.tga", tgaImage(20, 40, 60));
-    const ToolResult run = runConverter({model, "-o", dir / "Tube.rvm", "--static"});
+    const ToolResult run = runConverter({model, "-o", dir / "Tube.rvm", "--static", "--no-floor"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
 
     rv::Mesh mesh(dir / "Tube.rvm", nullptr);

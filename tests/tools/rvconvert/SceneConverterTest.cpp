@@ -21,12 +21,20 @@ using rvconvert::ConvertedModel;
 using rvconvert::ConvertOptions;
 using rvconvert::SceneConverter;
 
-ConvertedModel convert(const aiScene& scene, const ConvertOptions& options = {}) {
+// Options that leave the model's height as it is: these tests follow
+// positions through the conversion.
+ConvertOptions asPlaced() {
+    ConvertOptions options;
+    options.floor = false;
+    return options;
+}
+
+ConvertedModel convert(const aiScene& scene, const ConvertOptions& options = asPlaced()) {
     return SceneConverter::convert(scene, options, "Model");
 }
 
 // The error a conversion gives, or "" when it converts.
-std::string conversionError(const aiScene& scene, const ConvertOptions& options = {}) {
+std::string conversionError(const aiScene& scene, const ConvertOptions& options = asPlaced()) {
     try {
         convert(scene, options);
     } catch (const std::runtime_error& e) {
@@ -322,7 +330,7 @@ TEST(SceneConverterStatic, AModelWithoutSkinIsStaticAndItsClipsAreLeftOut) {
     for (const auto& surface : model.mesh.surfaces)
         for (const auto& v : surface.vertices) EXPECT_TRUE(v.weights.empty());
 
-    ConvertOptions choose;
+    ConvertOptions choose = asPlaced();
     choose.clips = {{"Walk", "Walk"}};
     EXPECT_NE(conversionError(*scene, choose).find("without a skin"), std::string::npos);
 }
@@ -330,7 +338,7 @@ TEST(SceneConverterStatic, AModelWithoutSkinIsStaticAndItsClipsAreLeftOut) {
 TEST(SceneConverterStatic, StaticOptionKeepsTheBindPoseOfASkinnedModel) {
     const TestCharacter ch = makeTubeCharacter();
     const auto scene = sceneFromCharacter(ch);
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.staticModel = true;
     const ConvertedModel model = convert(*scene, options);
     EXPECT_FALSE(model.skinned);
@@ -418,7 +426,7 @@ TEST_P(SceneConverterTurn, TurnsPositionsAndPosesAlike) {
     rvformat::MeshVertex& probe = ch.mesh.surfaces[0].vertices[0];
     probe.x = c.in.x, probe.y = c.in.y, probe.z = c.in.z;
     const auto scene = sceneFromCharacter(ch);
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.up = c.up;
     options.facing = c.facing;
     const ConvertedModel model = convert(*scene, options);
@@ -453,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SceneConverterScale, HeightScalesTheModelAndItsMotion) {
     const TestCharacter ch = makeTubeCharacter();  // 1.5 units tall, from y = 0.5 to 2.0
     const auto scene = sceneFromCharacter(ch);
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.height = 3.0;
     const ConvertedModel model = convert(*scene, options);
     EXPECT_NEAR(model.scale, 2.0, 1e-6);
@@ -491,7 +499,7 @@ TEST(SceneConverterScale, AFlatModelCannotBeScaledToAHeight) {
     TestCharacter ch = fanCharacter(2, 1);
     for (auto& v : ch.mesh.surfaces[0].vertices) v.y = 0;
     const auto scene = sceneFromCharacter(ch);
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.height = 2.0;
     EXPECT_NE(conversionError(*scene, options).find("no height"), std::string::npos);
 }
@@ -592,7 +600,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SceneConverterClipLength,
 TEST(SceneConverterClips, ChosenByNameOrByTheirShortNameAndRenamed) {
     auto scene = sceneFromCharacter(makeTubeCharacter());
     scene->mAnimations[0]->mName = aiString("Armature|Walk");
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.clips = {{"Wave", "Dance"}, {"Walk", "Still"}};
     const ConvertedModel model = convert(*scene, options);
     ASSERT_EQ(model.clips.size(), 2u);
@@ -623,7 +631,7 @@ TEST_P(SceneConverterClipChoice, ByNumberOrNameOnceOrForSeveralTargets) {
     auto scene = sceneFromCharacter(makeTubeCharacter());
     scene->mAnimations[0]->mName = aiString("");
     scene->mAnimations[1]->mName = aiString("Armature|Wave");
-    ConvertOptions options;
+    ConvertOptions options = asPlaced();
     options.clips = GetParam().choices;
     if (GetParam().says) {
         const std::string error = conversionError(*scene, options);
@@ -713,7 +721,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"NodePlacesAMissingMesh", [](aiScene& s) { s.mRootNode->mChildren[0]->mMeshes[1] = 7; },
                    "places mesh 7 of 2"},
         BrokenCase{"BoneWithoutNode", [](aiScene& s) { s.mMeshes[0]->mBones[1]->mName = aiString("ghost"); },
-                   "bone 'ghost' has no node"},
+                   "bone 'ghost' is not a node of the model's scene"},
         BrokenCase{"MissingMaterial", [](aiScene& s) { s.mMeshes[1]->mMaterialIndex = 5; }, "uses material 5 of 2"},
         BrokenCase{"EmptyMesh", [](aiScene& s) { delete s.mMeshes[1]; s.mMeshes[1] = nullptr; }, "mesh 1 is empty"},
         BrokenCase{"NaNKey", [](aiScene& s) { s.mAnimations[0]->mChannels[1]->mRotationKeys[2].mValue.x = NAN; },

@@ -113,14 +113,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "negative weight", 1},
         MeshFault{"NotANumber", [](rvformat::MeshData& m) { m.surfaces[0].vertices[1].y = std::numeric_limits<float>::quiet_NaN(); },
                   "not a number", 1},
-        MeshFault{"BoneBeyondSkeleton", [](rvformat::MeshData& m) { m.influences[1] = 2; }, "bone beyond the skeleton", 1},
-        MeshFault{"ClockwiseFace", [](rvformat::MeshData& m) { m.surfaces[0].faces[0].indices = {0, 3, 2, 1}; },
-                  "winding against normals", 1},
-        MeshFault{"NormalsInward", [](rvformat::MeshData& m) {
-                      for (auto& v : m.surfaces[1].vertices) v.c = -1;
-                  },
-                  "winding against normals", 1}),
+        MeshFault{"BoneBeyondSkeleton", [](rvformat::MeshData& m) { m.influences[1] = 2; }, "bone beyond the skeleton", 1}),
     [](const testing::TestParamInfo<MeshFault>& p) { return std::string(p.param.name); });
+
+// Faces wound against their normals are the artist's choice: a warning with
+// their count and the first, in the words rvconvert uses, never a problem.
+TEST(MeshChecker, FacesWoundAgainstTheirNormalsAreAWarning) {
+    const struct {
+        std::function<void(rvformat::MeshData&)> spoil;
+        const char* warning;
+    } cases[] = {
+        {[](rvformat::MeshData& m) { m.surfaces[0].faces[0].indices = {0, 3, 2, 1}; },
+         "1 face turns clockwise seen from the side its normals face (surface 0 face 0); the game draws it as it is"},
+        {[](rvformat::MeshData& m) {
+             m.surfaces[0].faces[0].indices = {0, 3, 2, 1};
+             for (auto& v : m.surfaces[1].vertices) v.c = -1;
+         },
+         "2 faces turn clockwise seen from the side their normals face (the first: surface 0 face 0); the game draws "
+         "them as they are"},
+    };
+    for (const auto& c : cases) {
+        rvformat::MeshData m = goodMesh();
+        c.spoil(m);
+        const Report r = mesh(m, 2);
+        EXPECT_TRUE(r.clean()) << testing::PrintToString(r.problemLines());
+        EXPECT_EQ(r.warnings(), std::vector<std::string>{c.warning});
+    }
+}
 
 TEST(MeshChecker, WeightsWithinToleranceAndStaticMeshesPass) {
     rvformat::MeshData m = goodMesh();
