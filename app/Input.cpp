@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "app/Gamepad.h"
+#include "app/Platform.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ PadState sdlPadState(SDL_Joystick* joystick) {
 
 }  // namespace
 
-const Uint8* Input::keyState() { return g_keys ? g_keys : SDL_GetKeyState(nullptr); }
+const Uint8* Input::keyState() { return g_keys ? g_keys : Platform::keyState(); }
 
 PadState Input::padState(SDL_Joystick* joystick) {
     return g_padSource ? g_padSource(joystick) : sdlPadState(joystick);

@@ -7,7 +7,9 @@
 #include <SDL_ttf.h>
 #include <GL/glu.h>
 
+#include "app/Platform.h"
 #include "camera/Camera.h"
+#include "render/FixedGlState.h"
 #include "render/Frame.h"
 #include "hud/HudMessage.h"
 #include "hud/MainMenu.h"
@@ -70,7 +72,7 @@ bool initializeSDL() {
 
 bool createWindow(std::string windowName, bool fullscreen) {
     if (fullscreen) videoFlags |= SDL_FULLSCREEN;
-    mainWindow = SDL_SetVideoMode(g_width, g_height, g_depth, videoFlags);
+    mainWindow = Platform::setVideoMode(g_width, g_height, g_depth, videoFlags);
     if (!mainWindow) {
         // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Create Window: " << SDL_GetError() << std::endl;
@@ -81,7 +83,7 @@ bool createWindow(std::string windowName, bool fullscreen) {
 }
 
 bool toggleFullScreen() {
-    if (SDL_WM_ToggleFullScreen(mainWindow) == 0) {
+    if (!Platform::toggleFullScreen(mainWindow)) {
         // The wording of this message is part of the game's fixed output.
         std::cerr << "Failed to Toggle Full Screen Mode: " << SDL_GetError() << std::endl;
         return false;
@@ -100,23 +102,12 @@ void resizeOpenGL() {
 }
 
 void initializeGL() {
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
-    glColor4f(1.0f, 1.0f, 1.0f, 0.8f);
+    FixedGlState::apply();
+    Platform::colour(1.0f, 1.0f, 1.0f, 0.8f);
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    resizeOpenGL();
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_COLOR_MATERIAL);
-    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
-    const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
     glEnable(GL_POLYGON_SMOOTH);
+    resizeOpenGL();
 }
 
 bool isExtensionSupported(std::string ext) {

@@ -1,16 +1,14 @@
 #include "camera/Camera.h"
 
-#include <SDL_opengl.h>
-#include <GL/glu.h>
-
 #include "app/FrameRate.h"
+#include "app/Platform.h"
 
 Camera* Camera::getInstance() {
     static Camera instance;
     return &instance;
 }
 
-Camera::Camera() : _currentRotationX(0.0), _speed(0.0), _fps(0.0), _screenWidth(0), _screenHeight(0) {
+Camera::Camera() : _currentRotationX(0.0), _speed(0.0), _fps(0.0), _screenWidth(0), _screenHeight(0), _placements(0) {
     init();
 }
 
@@ -36,14 +34,17 @@ void Camera::positionCamera(Vector3 position, Vector3 view, Vector3 upVector) {
     _position.set(position.getVector());
     _view.set(view.getVector());
     _upVector.set(upVector.getVector());
+    ++_placements;
 }
+
+unsigned long Camera::placements() const { return _placements; }
 
 void Camera::update() { _fps = CalculateFrameRate(); }
 
 void Camera::look() {
-    gluLookAt(_position.getX(), _position.getY(), _position.getZ(),
-              _view.getX(), _view.getY(), _view.getZ(),
-              _upVector.getX(), _upVector.getY(), _upVector.getZ());
+    Platform::lookAt(_position.getX(), _position.getY(), _position.getZ(),
+                     _view.getX(), _view.getY(), _view.getZ(),
+                     _upVector.getX(), _upVector.getY(), _upVector.getZ());
 }
 
 double Camera::getCurrentFPS() { return _fps; }

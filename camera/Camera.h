@@ -13,6 +13,7 @@ public:
 
     void setScreenSize(int width, int height);
     void positionCamera(Vector3 position, Vector3 view, Vector3 upVector);
+    unsigned long placements() const;  // how many times positionCamera() was called
     void update();          // _fps = CalculateFrameRate()
     void look();            // gluLookAt onto the current model-view matrix
     double getCurrentFPS(); // seconds of the last frame or step (not a rate)
@@ -38,6 +39,7 @@ private:
     double _fps;               // duration of the last frame or step, s
     int _screenWidth;          // window width, pixels
     int _screenHeight;         // window height, pixels
+    unsigned long _placements;  // calls of positionCamera()
 };
 
 #endif

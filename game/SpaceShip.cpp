@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/Platform.h"
 #include "camera/Camera.h"
 #include "app/Input.h"
 #include "render/SuperModel.h"
@@ -229,7 +230,7 @@ void SpaceShip::draw() {
     glPopMatrix();
 
     if (!_drawBeam) return;
-    glColor3f(0, 1, 0);
+    Platform::colour(0, 1, 0);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     glMatrixMode(GL_TEXTURE);
@@ -255,5 +256,5 @@ void SpaceShip::draw() {
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
     _beamTextureTranslate -= Camera::getInstance()->getCurrentFPS();
-    glColor3f(1, 1, 1);
+    Platform::colour(1, 1, 1);
 }

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <map>
 
+#include "app/Platform.h"
+
 Hud::Hud() {}
 
 Hud::~Hud() {}
@@ -10,7 +12,7 @@ Hud::~Hud() {}
 void Hud::draw() {}
 
 void Hud::start2DMode() {
-    glPushAttrib(GL_ENABLE_BIT);
+    Platform::pushEnableBits();
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -28,7 +30,7 @@ void Hud::end2DMode() {
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
-    glPopAttrib();
+    Platform::popEnableBits();
 }
 
 int Hud::powerOfTwo(int input) {
@@ -54,12 +56,7 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     // Blitting with SDL_SRCALPHA on would blend the text onto the work
     // surface; switched off, the blit copies the alpha channel itself.
     const Uint32 savedFlags = surface->flags & (SDL_SRCALPHA | SDL_RLEACCELOK);
-#ifdef __EMSCRIPTEN__
-    // Emscripten's SDL keeps a surface's alpha out of its pixel format.
-    const Uint8 savedAlpha = 255;
-#else
-    const Uint8 savedAlpha = surface->format->alpha;
-#endif
+    const Uint8 savedAlpha = Platform::surfaceAlpha(surface);
     if ((savedFlags & SDL_SRCALPHA) == SDL_SRCALPHA) SDL_SetAlpha(surface, 0, 0);
 
     SDL_Rect area;
@@ -78,9 +75,9 @@ GLuint Hud::GLLoadTexture(SDL_Surface* surface, GLfloat* texcoord) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     // A surface that must be locked has its pixels in memory only while it is.
     const bool mustLock = SDL_MUSTLOCK(image);
-    if (mustLock) SDL_LockSurface(image);
+    if (mustLock) Platform::lockSurface(image);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
-    if (mustLock) SDL_UnlockSurface(image);
+    if (mustLock) Platform::unlockSurface(image);
     SDL_FreeSurface(image);
     return texture;
 }
@@ -147,7 +144,7 @@ bool Hud::makeLabel(TTF_Font* font, const std::string& text, int* w, int* h, GLf
 }
 
 void Hud::drawOverlayLabel(GLuint texture, double left, double bottom, int w, int h, const GLfloat* c) {
-    glColor3f(1.0f, 1.0f, 1.0f);
+    Platform::colour(1.0f, 1.0f, 1.0f);
     start2DMode();
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);

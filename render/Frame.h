@@ -4,12 +4,14 @@
 // The bracket of every frame the game shows: the menu, the countdown, the
 // match and the final sequence each draw between begin() and end().
 //
-// begin() clears the colour and depth buffers, loads the identity onto the
-// model-view matrix, lets the camera look (measuring the frame interval
-// first when asked) and sets the colour to white; end() presents the frame.
-// A frame of the world may start from the still scene's copy instead of the
-// clear; the copy replaces every pixel and depth the clear would have set.
-// This is the one place where buffers are swapped.
+// begin() loads the identity onto the model-view matrix, lets the camera
+// look (measuring the frame interval first when asked), sets the colour to
+// white and clears the colour and depth buffers; end() presents the frame.
+// A frame of the world is drawn into the still scene's framebuffer and may
+// start from its copy instead of the clear (the copy replaces every pixel
+// and depth the clear would have set); end() copies it to the window first.
+// This is the one place where buffers are swapped (Platform::swapBuffers,
+// which in the browser also yields to it until the next animation frame).
 class StillScene;
 
 class Frame {

@@ -8,78 +8,47 @@
 
 #include <SDL.h>
 
-// The values are the same for the ARB and EXT forms.
-#ifndef GL_FRAMEBUFFER
-#define GL_FRAMEBUFFER 0x8D40
-#endif
-#ifndef GL_READ_FRAMEBUFFER
-#define GL_READ_FRAMEBUFFER 0x8CA8
-#endif
-#ifndef GL_DRAW_FRAMEBUFFER
-#define GL_DRAW_FRAMEBUFFER 0x8CA9
-#endif
-#ifndef GL_DRAW_FRAMEBUFFER_BINDING
-#define GL_DRAW_FRAMEBUFFER_BINDING 0x8CA6
-#endif
-#ifndef GL_READ_FRAMEBUFFER_BINDING
-#define GL_READ_FRAMEBUFFER_BINDING 0x8CAA
-#endif
-#ifndef GL_RENDERBUFFER
-#define GL_RENDERBUFFER 0x8D41
-#endif
-#ifndef GL_COLOR_ATTACHMENT0
-#define GL_COLOR_ATTACHMENT0 0x8CE0
-#endif
-#ifndef GL_DEPTH_ATTACHMENT
-#define GL_DEPTH_ATTACHMENT 0x8D00
-#endif
-#ifndef GL_FRAMEBUFFER_COMPLETE
-#define GL_FRAMEBUFFER_COMPLETE 0x8CD5
-#endif
-#ifndef GL_STENCIL_ATTACHMENT
-#define GL_STENCIL_ATTACHMENT 0x8D20
-#endif
-#ifndef GL_DEPTH24_STENCIL8
-#define GL_DEPTH24_STENCIL8 0x88F0
-#endif
-#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE
-#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE 0x8CD0
-#endif
-#ifndef GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME
-#define GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME 0x8CD1
-#endif
-#ifndef GL_RENDERBUFFER_INTERNAL_FORMAT
-#define GL_RENDERBUFFER_INTERNAL_FORMAT 0x8D44
-#endif
-#ifndef GL_DEPTH_COMPONENT24
-#define GL_DEPTH_COMPONENT24 0x81A6
-#endif
+#include "app/Platform.h"
+#include "camera/Camera.h"
 
 namespace {
 
-// The framebuffer functions, from SDL_GL_GetProcAddress.
-struct Functions {
-    void(APIENTRY* genFramebuffers)(GLsizei, GLuint*);
-    void(APIENTRY* bindFramebuffer)(GLenum, GLuint);
-    void(APIENTRY* framebufferRenderbuffer)(GLenum, GLenum, GLenum, GLuint);
-    GLenum(APIENTRY* checkFramebufferStatus)(GLenum);
-    void(APIENTRY* deleteFramebuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* genRenderbuffers)(GLsizei, GLuint*);
-    void(APIENTRY* bindRenderbuffer)(GLenum, GLuint);
-    void(APIENTRY* renderbufferStorage)(GLenum, GLenum, GLsizei, GLsizei);
-    void(APIENTRY* deleteRenderbuffers)(GLsizei, const GLuint*);
-    void(APIENTRY* getFramebufferAttachmentParameteriv)(GLenum, GLenum, GLenum, GLint*);
-    void(APIENTRY* getRenderbufferParameteriv)(GLenum, GLenum, GLint*);
-    void(APIENTRY* blitFramebuffer)(GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLint, GLbitfield, GLenum);
-};
+// The framebuffer functions, from SDL_GL_GetProcAddress. SDL's OpenGL header
+// names their types and values in the EXT form only; the ARB functions have
+// the same types and take the same values.
+PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers;
+PFNGLDELETEFRAMEBUFFERSEXTPROC deleteFramebuffers;
+PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer;
+PFNGLFRAMEBUFFERRENDERBUFFEREXTPROC framebufferRenderbuffer;
+PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D;
+PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus;
+PFNGLGENRENDERBUFFERSEXTPROC genRenderbuffers;
+PFNGLDELETERENDERBUFFERSEXTPROC deleteRenderbuffers;
+PFNGLBINDRENDERBUFFEREXTPROC bindRenderbuffer;
+PFNGLRENDERBUFFERSTORAGEEXTPROC renderbufferStorage;
+PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;
 
-Functions g_gl;
 bool g_probed = false;
 bool g_supported = false;  // what the driver offers
 bool g_disabled = false;   // the environment asked for drawing every frame
 bool g_forced = false;     // a test asked for it
-bool g_failed = false;     // a copy went wrong once: drawn every frame since
+bool g_failed = false;     // a buffer could not be made: drawn every frame since
+bool g_drawnCopy = false;  // no blit (OpenGL ES 2, WebGL 1): the copy is drawn
 StillScene::Counts g_counts = {0, 0};
+
+// The window, as it was when it last changed, and the game's frame for it.
+struct Window {
+    bool known;
+    unsigned long changes;  // Platform::windowChanges() then
+    int width, height;
+    GLuint framebuffer;     // what draws into the window: 0, or SDL's own framebuffer object
+    GLenum colourFormat;    // as precise as the window's colours, with alpha where they have it
+    GLenum depthFormat;     // as precise as the window's depths: the same ones pass the depth test
+    bool fullScreen;        // then the window may be larger than the frame
+};
+Window g_window = {false, 0, 0, 0, 0, GL_RGBA8, GL_DEPTH_COMPONENT24, false};
+StillScene::Buffers g_frame = {0, 0, 0, 0, 0, 0, 0, false};
+bool g_frameBound = false;  // this frame is drawn into g_frame
 
 bool hasExtension(const std::string& extensions, const std::string& name) {
     std::istringstream words(extensions);
@@ -91,31 +60,65 @@ bool hasExtension(const std::string& extensions, const std::string& name) {
 }
 
 template <typename F>
-bool lookUp(F& f, const std::string& name, const char* suffix) {
-    f = reinterpret_cast<F>(SDL_GL_GetProcAddress((name + suffix).c_str()));
+bool lookUp(F& f, const char* name, const char* suffix) {
+    f = reinterpret_cast<F>(SDL_GL_GetProcAddress((std::string(name) + suffix).c_str()));
     return f != nullptr;
 }
 
-bool lookUpAll(const char* suffix) {
-    return lookUp(g_gl.genFramebuffers, "glGenFramebuffers", suffix) &&
-           lookUp(g_gl.bindFramebuffer, "glBindFramebuffer", suffix) &&
-           lookUp(g_gl.framebufferRenderbuffer, "glFramebufferRenderbuffer", suffix) &&
-           lookUp(g_gl.checkFramebufferStatus, "glCheckFramebufferStatus", suffix) &&
-           lookUp(g_gl.deleteFramebuffers, "glDeleteFramebuffers", suffix) &&
-           lookUp(g_gl.genRenderbuffers, "glGenRenderbuffers", suffix) &&
-           lookUp(g_gl.bindRenderbuffer, "glBindRenderbuffer", suffix) &&
-           lookUp(g_gl.renderbufferStorage, "glRenderbufferStorage", suffix) &&
-           lookUp(g_gl.deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
-           lookUp(g_gl.getFramebufferAttachmentParameteriv, "glGetFramebufferAttachmentParameteriv", suffix) &&
-           lookUp(g_gl.getRenderbufferParameteriv, "glGetRenderbufferParameteriv", suffix) &&
-           lookUp(g_gl.blitFramebuffer, "glBlitFramebuffer", suffix);
+bool lookUpAll(const char* suffix, bool blit) {
+    return lookUp(genFramebuffers, "glGenFramebuffers", suffix) &&
+           lookUp(deleteFramebuffers, "glDeleteFramebuffers", suffix) &&
+           lookUp(bindFramebuffer, "glBindFramebuffer", suffix) &&
+           lookUp(framebufferRenderbuffer, "glFramebufferRenderbuffer", suffix) &&
+           lookUp(framebufferTexture2D, "glFramebufferTexture2D", suffix) &&
+           lookUp(checkFramebufferStatus, "glCheckFramebufferStatus", suffix) &&
+           lookUp(genRenderbuffers, "glGenRenderbuffers", suffix) &&
+           lookUp(deleteRenderbuffers, "glDeleteRenderbuffers", suffix) &&
+           lookUp(bindRenderbuffer, "glBindRenderbuffer", suffix) &&
+           lookUp(renderbufferStorage, "glRenderbufferStorage", suffix) &&
+           (!blit || lookUp(blitFramebuffer, "glBlitFramebuffer", suffix));
 }
 
 bool usable() { return g_supported && !g_disabled && !g_forced && !g_failed; }
 
-void clearErrors() {
-    for (int i = 0; i < 16 && glGetError() != GL_NO_ERROR; ++i) {
+// Colours and depths of one buffer into another of the same size and formats.
+void copy(const StillScene::Buffers& from, const StillScene::Buffers& to) {
+    bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from.framebuffer);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, to.framebuffer);
+    blitFramebuffer(0, 0, from.width, from.height, 0, 0, to.width, to.height,
+                    GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, to.framebuffer);
+}
+
+// Notes the window when it has changed; false when there is none.
+bool noteWindow() {
+    if (!g_window.known || g_window.changes != Platform::windowChanges()) {
+        const SDL_Surface* screen = SDL_GetVideoSurface();
+        if (!screen || screen->w <= 0 || screen->h <= 0) return false;
+        GLint framebuffer = 0, alphaBits = 0, depthBits = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+        glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
+        glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+        g_window = {true,
+                    Platform::windowChanges(),
+                    screen->w,
+                    screen->h,
+                    static_cast<GLuint>(framebuffer),
+                    alphaBits > 0 ? GLenum(GL_RGBA8) : GLenum(GL_RGB8),
+                    depthBits > 24 ? GLenum(GL_DEPTH_COMPONENT32) : depthBits > 16 ? GLenum(GL_DEPTH_COMPONENT24)
+                                                                                  : GLenum(GL_DEPTH_COMPONENT16),
+                    (screen->flags & SDL_FULLSCREEN) != 0};
     }
+    return true;
+}
+
+// Draws this frame into the game's framebuffer for the window; false when
+// that cannot be.
+bool bindFrame() {
+    if (!noteWindow() || !g_frame.make(g_window.width, g_window.height)) return false;
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    g_frameBound = true;
+    return true;
 }
 
 }  // namespace
@@ -125,12 +128,15 @@ bool StillScene::probe() {
     g_probed = true;
     const GLubyte* raw = glGetString(GL_EXTENSIONS);
     const std::string extensions = raw ? reinterpret_cast<const char*>(raw) : "";
-    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) {
-        g_supported = lookUpAll("");
-    }
+    const GLubyte* version = glGetString(GL_VERSION);
+    if (hasExtension(extensions, "GL_ARB_framebuffer_object")) g_supported = lookUpAll("", true);
     if (!g_supported && hasExtension(extensions, "GL_EXT_framebuffer_object") &&
         hasExtension(extensions, "GL_EXT_framebuffer_blit")) {
-        g_supported = lookUpAll("EXT");
+        g_supported = lookUpAll("EXT", true);
+    }
+    // OpenGL ES 2 (WebGL 1) has framebuffer objects but no blit.
+    if (!g_supported && version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES 2", 11) == 0) {
+        g_supported = g_drawnCopy = lookUpAll("", false);
     }
     const char* off = std::getenv("VELMORAK_NO_STILL_SCENE");
     g_disabled = off && *off && std::strcmp(off, "0") != 0;
@@ -142,175 +148,95 @@ bool StillScene::probe() {
 
 void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 
+void StillScene::forceDrawnCopy(bool drawn) { g_drawnCopy = drawn; }
+
 StillScene::Counts StillScene::counts() { return g_counts; }
 
-StillScene::StillScene()
-    : _valid(false), _frameStarted(false), _leftovers(), _checked(false), _otherDepth(false), _key(), _framebuffer(0), _colour(0), _depth(0), _width(0), _height(0) {}
-
-StillScene::Key StillScene::currentKey() {
-    Key k;
-    std::memset(&k, 0, sizeof k);  // padding included, so that keys compare bytewise
-    glGetIntegerv(GL_VIEWPORT, k.viewport);
-    glGetFloatv(GL_PROJECTION_MATRIX, k.projection);
-    glGetFloatv(GL_MODELVIEW_MATRIX, k.modelview);
-    glGetFloatv(GL_CURRENT_COLOR, k.colour);
-    glGetFloatv(GL_CURRENT_NORMAL, k.normal);
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &k.drawFramebuffer);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &k.readFramebuffer);
-    if (const SDL_Surface* screen = SDL_GetVideoSurface()) {
-        k.width = screen->w;
-        k.height = screen->h;
-        k.flags = screen->flags & SDL_FULLSCREEN;
-    }
-    return k;
-}
-
-bool StillScene::sameKey(const Key& a, const Key& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-bool StillScene::makeBuffers(int width, int height) {
-    if (_framebuffer && width == _width && height == _height) return true;
-    // (_width is 0 after a failed copy: the buffers are made again.)
-    if (_framebuffer) {
-        g_gl.deleteFramebuffers(1, &_framebuffer);
-        g_gl.deleteRenderbuffers(1, &_colour);
-        g_gl.deleteRenderbuffers(1, &_depth);
-        _framebuffer = _colour = _depth = 0;
-    }
-    // A depth buffer can only be copied into one of the same format.
-    GLint alphaBits = 0, stencilBits = 0;
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
-    glGetIntegerv(GL_STENCIL_BITS, &stencilBits);
-    GLenum depthFormat = stencilBits > 0 ? GL_DEPTH24_STENCIL8 : GL_DEPTH_COMPONENT24;
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
-    if (frameBuffer != 0) {
-        // The window is itself a framebuffer object (SDL's scaling does
-        // that): take its depth buffer's format.
-        GLint kind = 0, name = 0;
-        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
-        g_gl.getFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                                                 GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-        if (kind == GL_RENDERBUFFER && name != 0) {
-            GLint format = 0;
-            g_gl.bindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(name));
-            g_gl.getRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-            g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-            if (format != 0) depthFormat = static_cast<GLenum>(format);
+bool StillScene::Buffers::make(int w, int h) {
+    if (framebuffer && w == width && h == height && colourFormat == g_window.colourFormat &&
+        depthFormat == g_window.depthFormat && texture == g_drawnCopy)
+        return true;
+    if (framebuffer) {
+        deleteFramebuffers(1, &framebuffer);
+        if (texture) {
+            glDeleteTextures(1, &colour);
+            glDeleteTextures(1, &depth);
+        } else {
+            deleteRenderbuffers(1, &colour);
+            deleteRenderbuffers(1, &depth);
         }
     }
-    // The bit counts do not tell a depth buffer with stencil from one
-    // without: the second attempt takes the other.
-    if (_otherDepth) depthFormat = depthFormat == GL_DEPTH24_STENCIL8 ? GL_DEPTH_COMPONENT24 : GL_DEPTH24_STENCIL8;
-    GLint previousDraw = 0, previousRead = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousDraw);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    g_gl.genRenderbuffers(1, &_colour);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, _colour);
-    g_gl.renderbufferStorage(GL_RENDERBUFFER, alphaBits > 0 ? GL_RGBA8 : GL_RGB8, width, height);
-    g_gl.genRenderbuffers(1, &_depth);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, _depth);
-    g_gl.renderbufferStorage(GL_RENDERBUFFER, depthFormat, width, height);
-    g_gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
-    g_gl.genFramebuffers(1, &_framebuffer);
-    g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, _colour);
-    g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, _depth);
-    if (depthFormat == GL_DEPTH24_STENCIL8)
-        g_gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, GL_RENDERBUFFER, _depth);
-    const GLenum status = g_gl.checkFramebufferStatus(GL_FRAMEBUFFER);
-    g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(previousDraw));
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previousRead));
-    _width = width;
-    _height = height;
-    _checked = false;
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        std::cerr << "Still scene: offscreen buffer of " << width << " x " << height
-                  << " is incomplete (status 0x" << std::hex << status << std::dec << "); drawn every frame"
-                  << std::endl;
-        g_failed = true;
-        return false;
+    // A copy that is drawn is drawn from textures.
+    texture = g_drawnCopy;
+    genFramebuffers(1, &framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, framebuffer);
+    if (texture) {
+        const auto make = [w, h](GLuint& name, GLenum format, GLenum type) {
+            glGenTextures(1, &name);
+            glBindTexture(GL_TEXTURE_2D, name);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, format, type, nullptr);
+        };
+        make(colour, GL_RGBA, GL_UNSIGNED_BYTE);
+        make(depth, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, colour, 0);
+        framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, depth, 0);
+    } else {
+        genRenderbuffers(1, &colour);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, colour);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.colourFormat, w, h);
+        genRenderbuffers(1, &depth);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, depth);
+        renderbufferStorage(GL_RENDERBUFFER_EXT, g_window.depthFormat, w, h);
+        bindRenderbuffer(GL_RENDERBUFFER_EXT, 0);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT, colour);
+        framebufferRenderbuffer(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_RENDERBUFFER_EXT, depth);
     }
-    return true;
-}
-
-bool StillScene::copyToFrame() {
-    // Draw framebuffer: the frame's, as bound; read framebuffer: ours.
-    if (!_checked) clearErrors();
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, _framebuffer);
-    g_gl.blitFramebuffer(0, 0, _width, _height, 0, 0, _width, _height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
-                         GL_NEAREST);
-    g_gl.bindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(_key.readFramebuffer));
-    if (_checked) return true;
-    _checked = true;
-    const GLenum error = glGetError();
-    if (error == GL_NO_ERROR) return true;
-    _valid = false;
-    if (!_otherDepth) {
-        // Most likely depth buffers of different formats: made again with
-        // the other one the next time.
-        _otherDepth = true;
-        _width = _height = 0;
-        return false;
-    }
-    std::cerr << "Still scene: copying " << _key.width << " x " << _key.height
-              << " pixels into the frame failed (OpenGL error 0x" << std::hex << error << std::dec
-              << "); drawn every frame" << std::endl;
+    const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+    width = w;
+    height = h;
+    colourFormat = g_window.colourFormat;
+    depthFormat = g_window.depthFormat;
+    if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return true;
+    std::cerr << "Still scene: a framebuffer object of " << w << " x " << h << " is incomplete (status 0x"
+              << std::hex << status << std::dec << "); every frame is drawn in full" << std::endl;
     g_failed = true;
     return false;
 }
 
-bool StillScene::restore() {
-    if (!usable() || !_valid) return false;
-    const Key now = currentKey();
-    if (!sameKey(now, _key)) {
-        _valid = false;
-        return false;
-    }
-    if (!copyToFrame()) return false;
-    glNormal3fv(_leftovers.normal);
-    glTexCoord4fv(_leftovers.texCoord);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftovers.texture));
-    if (_leftovers.texturing) glEnable(GL_TEXTURE_2D);
-    else glDisable(GL_TEXTURE_2D);
-    ++g_counts.restores;
-    return true;
-}
+StillScene::StillScene()
+    : _valid(false), _frameStarted(false), _windowChanges(0), _placements(0), _normal(), _leftNormal(),
+      _leftTexCoord(), _leftTexture(0), _leftTexturing(GL_FALSE), _buffers{0, 0, 0, 0, 0, 0, 0, false} {}
 
-bool StillScene::beginRecording() {
-    _valid = false;
-    if (!usable()) return false;
-    _key = currentKey();
-    if (_key.width <= 0 || _key.height <= 0) return false;
-    // A depth buffer can only be copied into one of the same format, and
-    // the format of a window's own depth buffer cannot be asked for (with
-    // classic SDL the window is one): such a frame is drawn in full.
-    if (_key.drawFramebuffer == 0) return false;
-    if (!makeBuffers(_key.width, _key.height)) return false;
-    g_gl.bindFramebuffer(GL_FRAMEBUFFER, _framebuffer);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    return true;
-}
+void StillScene::invalidate() { _valid = false; }
 
-bool StillScene::endRecording() {
-    glGetFloatv(GL_CURRENT_NORMAL, _leftovers.normal);
-    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftovers.texCoord);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftovers.texture);
-    _leftovers.texturing = glIsEnabled(GL_TEXTURE_2D);
-    g_gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(_key.drawFramebuffer));
-    _valid = true;
-    ++g_counts.recordings;
-    return copyToFrame();
+bool StillScene::current() const {
+    const GLfloat* normal = Platform::normal();
+    return _valid && _windowChanges == g_window.changes && _placements == Camera::getInstance()->placements() &&
+           std::memcmp(_normal, normal, sizeof _normal) == 0;
 }
 
 bool StillScene::startFrame() {
-    // Only a framebuffer object is known to be the window surface's size, so
-    // that the copy covers all of it; a window's own framebuffer may be larger
-    // (full screen) and is cleared.
-    GLint frameBuffer = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &frameBuffer);
-    _frameStarted = frameBuffer != 0 && restore();
-    return _frameStarted;
+    _frameStarted = false;
+    if (!usable() || g_drawnCopy || !bindFrame()) return false;
+    if (!current()) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return true;
+    }
+    copy(_buffers, g_frame);
+    Platform::setNormal(_leftNormal);
+    glTexCoord4fv(_leftTexCoord);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    if (_leftTexturing) glEnable(GL_TEXTURE_2D);
+    else glDisable(GL_TEXTURE_2D);
+    ++g_counts.restores;
+    _frameStarted = true;
+    return true;
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
@@ -318,10 +244,106 @@ void StillScene::draw(const std::function<void()>& drawStill) {
         _frameStarted = false;
         return;
     }
-    if (restore()) return;
-    if (beginRecording()) {
-        drawStill();
-        if (endRecording()) return;
+    if (g_drawnCopy) {
+        drawCopy(drawStill);
+        return;
     }
+    if (!g_frameBound || !usable() || !_buffers.make(g_frame.width, g_frame.height)) {
+        if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+        drawStill();
+        return;
+    }
+    _windowChanges = g_window.changes;
+    _placements = Camera::getInstance()->placements();
+    std::memcpy(_normal, Platform::normal(), sizeof _normal);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     drawStill();
+    glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
+    _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
+    Platform::setNormal(_leftNormal);
+    copy(_buffers, g_frame);
+    _valid = true;
+    ++g_counts.recordings;
+}
+
+void StillScene::endFrame() {
+    if (!g_frameBound) return;
+    g_frameBound = false;
+    bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, g_window.framebuffer);
+    if (g_window.fullScreen) glClear(GL_COLOR_BUFFER_BIT);
+    blitFramebuffer(0, 0, g_frame.width, g_frame.height, 0, 0, g_frame.width, g_frame.height, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+}
+
+// Without a blit: the still part is drawn into its buffer once, and each
+// frame its colours are drawn into the window from there, and its depths
+// either written from there too (Platform::drawDepths, in the browser) or
+// drawn again alone. The colours of the window are the buffer's to the
+// bit: the texture is shown texel for pixel, unlit and unblended.
+void StillScene::drawCopy(const std::function<void()>& drawStill) {
+    if (!usable() || !noteWindow() || !_buffers.make(g_window.width, g_window.height)) {
+        drawStill();
+        return;
+    }
+    if (!current()) {
+        _windowChanges = g_window.changes;
+        _placements = Camera::getInstance()->placements();
+        std::memcpy(_normal, Platform::normal(), sizeof _normal);
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawStill();
+        std::memcpy(_leftNormal, Platform::normal(), sizeof _leftNormal);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, g_window.framebuffer);
+        // The window's copy is lit by the same normal.
+        Platform::setNormal(_normal);
+        drawStill();
+        _valid = true;
+        ++g_counts.recordings;
+        return;
+    }
+    const int w = _buffers.width, h = _buffers.height;
+    Platform::pushEnableBits();
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, _buffers.colour);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, w, 0, h, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glBegin(GL_TRIANGLE_STRIP);
+    glTexCoord2f(0, 0);
+    glVertex3f(0, 0, 0);
+    glTexCoord2f(1, 0);
+    glVertex3f(static_cast<GLfloat>(w), 0, 0);
+    glTexCoord2f(0, 1);
+    glVertex3f(0, static_cast<GLfloat>(h), 0);
+    glTexCoord2f(1, 1);
+    glVertex3f(static_cast<GLfloat>(w), static_cast<GLfloat>(h), 0);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    Platform::popEnableBits();
+    if (Platform::drawDepths(_buffers.depth)) {
+        Platform::setNormal(_leftNormal);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    } else {
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        drawStill();
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    ++g_counts.restores;
 }

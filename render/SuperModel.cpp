@@ -2,6 +2,7 @@
 
 #include <SDL_opengl.h>
 
+#include "app/Platform.h"
 #include "render/UserFunctionTexture.h"
 
 SuperModel::SuperModel(rv::ModelType type, rv::UserFunction* fp) : rv::Model(type, fp) {}
@@ -103,7 +104,7 @@ void SuperModel::draw() {
             }
             // What drawing from arrays leaves current is undefined: make it
             // the last corner's, as sending the faces vertex by vertex would.
-            glNormal3fv(normal);
+            Platform::setNormal(normal);
             glTexCoord2f(b[triangles.lastCorner].u, b[triangles.lastCorner].v);
         }
     }

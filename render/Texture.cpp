@@ -7,8 +7,9 @@
 #include <new>
 #include <system_error>
 
-#include <GL/glu.h>
 #include <SDL_image.h>
+
+#include "app/Platform.h"
 
 Texture* Texture::getInstance() {
     static Texture instance;
@@ -48,7 +49,7 @@ bool Texture::decodeImage(SDL_Surface* image, std::vector<unsigned char>& pixels
 
     const int bytesPerPixel = image->format->BytesPerPixel;
     const bool mustLock = SDL_MUSTLOCK(image);
-    if (mustLock) SDL_LockSurface(image);
+    if (mustLock) Platform::lockSurface(image);
     const Uint8* base = static_cast<const Uint8*>(image->pixels);
     unsigned char* out = pixels.data();
     for (int y = image->h - 1; y >= 0; --y) {
@@ -71,7 +72,7 @@ bool Texture::decodeImage(SDL_Surface* image, std::vector<unsigned char>& pixels
             if (alpha) *out++ = a;
         }
     }
-    if (mustLock) SDL_UnlockSurface(image);
+    if (mustLock) Platform::unlockSurface(image);
     return true;
 }
 
@@ -127,8 +128,7 @@ GLuint Texture::createTexture(std::string textureName) {
                  GL_UNSIGNED_BYTE, pixels.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height, format,
-                      GL_UNSIGNED_BYTE, pixels.data());
+    Platform::buildMipmaps(format, width, height, pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
     SDL_FreeSurface(image);

@@ -23,14 +23,21 @@
 # before the drawing was reworked, >= 100 frames per second in a match,
 # < 1 s to the menu, < 100 MB.
 #
-# Usage: scripts/perf.sh [BUILD_DIR] [--baseline REV]   (default build/, built first if needed)
+# With --sdl DIR every program runs on the SDL 1.2 library in DIR
+# (LD_LIBRARY_PATH) instead of the system's; --sdl classic downloads
+# Debian's classic SDL 1.2 (libsdl1.2debian) into BUILD_DIR/perf-sdl/ once
+# and runs on it.
+#
+# Usage: scripts/perf.sh [BUILD_DIR] [--baseline REV] [--sdl DIR|classic]   (default build/, built first if needed)
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=""
 baseline_rev=""
+sdl_dir=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --baseline) baseline_rev=$2; shift 2 ;;
+    --sdl) sdl_dir=$2; shift 2 ;;
     *) build=$1; shift ;;
   esac
 done
@@ -39,6 +46,23 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 "$root/scripts/build.sh" "$build" -DVELMORAK_BENCH=ON >/dev/null
 [ -e "$build/bench/libvelmorak_frame_clock.so" ] || { echo "perf: no frame clock in $build/bench" >&2; exit 1; }
+
+if [ "$sdl_dir" = classic ]; then
+  sdl_dir=$build/perf-sdl
+  if [ ! -e "$sdl_dir/libSDL-1.2.so.0" ]; then
+    echo "downloading Debian's classic SDL 1.2 into $sdl_dir (once)" >&2
+    rm -rf "$sdl_dir/unpacked" && mkdir -p "$sdl_dir/unpacked"
+    (cd "$sdl_dir" && rm -f libsdl1.2debian_*.deb && apt-get download -qq libsdl1.2debian 2>/dev/null)
+    dpkg-deb -x "$sdl_dir"/libsdl1.2debian_*.deb "$sdl_dir/unpacked"
+    lib=$(find "$sdl_dir/unpacked" -name 'libSDL-1.2.so.0' | head -n1)
+    [ -n "$lib" ] || { echo "perf: no libSDL-1.2.so.0 in libsdl1.2debian" >&2; exit 1; }
+    cp -L "$lib" "$sdl_dir/libSDL-1.2.so.0"
+  fi
+fi
+if [ -n "$sdl_dir" ]; then
+  [ -e "$sdl_dir/libSDL-1.2.so.0" ] || { echo "perf: no libSDL-1.2.so.0 in $sdl_dir" >&2; exit 1; }
+  sdl_dir=$(cd "$sdl_dir" && pwd)
+fi
 
 baseline_run=""
 if [ -n "$baseline_rev" ]; then
@@ -58,7 +82,7 @@ fi
 export VELMORAK_BUILD_DIR=$build LP_NUM_THREADS=2 PYTHONDONTWRITEBYTECODE=1
 export VELMORAK_E2E_ARTIFACTS=${VELMORAK_E2E_ARTIFACTS:-$(mktemp -d /tmp/velmorak-perf.XXXXXX)}
 export PERF_CLOCK="$build/bench/libvelmorak_frame_clock.so" PERF_EMPTY="$build/bench/velmorak_empty_frame"
-export PERF_GAME="$build/velmorak-run" PERF_BASELINE="$baseline_run" PERF_RUNS=${RUNS:-3}
+export PERF_GAME="$build/velmorak-run" PERF_BASELINE="$baseline_run" PERF_RUNS=${RUNS:-3} PERF_SDL=$sdl_dir
 
 exec /usr/bin/python3 - "$root/tests/e2e" <<'EOF'
 import os
@@ -72,6 +96,7 @@ import screens
 from harness import Session, Xvfb
 
 STARTS = 5
+SDL = os.environ["PERF_SDL"]
 RUNS = int(os.environ["PERF_RUNS"])
 # The frames of one run, all at 16 ms of game time each: Return in frame 40
 # starts the 3.5-s countdown; the match begins near frame 260 and a player
@@ -90,6 +115,8 @@ def run(program, env_extra, keys, dump_dir=None):
         env = dict(os.environ, DISPLAY=DISPLAY, LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe",
                    SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy", LD_PRELOAD=os.environ["PERF_CLOCK"],
                    VELMORAK_FRAME_KEYS=keys, VELMORAK_FRAME_LOG=log, **env_extra)
+        if SDL:
+            env["LD_LIBRARY_PATH"] = SDL + ":" + env.get("LD_LIBRARY_PATH", "")
         if dump_dir:
             env.update(VELMORAK_FRAME_DUMP=",".join(map(str, DUMPS)), VELMORAK_FRAME_DUMP_DIR=dump_dir)
         done = subprocess.run([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
@@ -146,7 +173,7 @@ def differing_pixels(a, b):
 # Start-up: from the launcher's start to the first screenshot that shows the menu.
 starts = []
 for i in range(STARTS):
-    with Session(f"perf-start-{i}") as s:
+    with Session(f"perf-start-{i}", extra_env={"LD_LIBRARY_PATH": SDL} if SDL else None) as s:
         img = s.wait_picture(screens.is_menu, "the menu", interval=0.005)
         starts.append(img.taken - s.started)
         s.key("Down", "Return")
@@ -169,7 +196,7 @@ if os.environ["PERF_BASELINE"]:
     rows.append(baseline)
 
 print(f"Velmorak figures (1024 x 768, Mesa llvmpipe, LP_NUM_THREADS=2, frame clock 16 ms/frame, "
-      f"fastest of {RUNS} runs)")
+      f"fastest of {RUNS} runs, SDL 1.2 from {SDL or 'the system'})")
 print(f"  start to first menu frame: median {statistics.median(starts):.3f} s "
       f"(min {min(starts):.3f}, max {max(starts):.3f}, {len(starts)} starts)")
 print(f"  empty clear-and-swap frame: {empty_best:.2f} ms ({1000 / empty_best:.0f} fps), "

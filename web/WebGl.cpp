@@ -1,17 +1,12 @@
-// The OpenGL, GLU and SDL pieces the browser build needs and Emscripten's
-// emulation lacks or gets wrong (see WebPlatform.h for the list and why).
+#include "web/WebGl.h"
 
 #include <cmath>
 #include <vector>
 
-#include "web/WebPlatform.h"
-
 extern "C" {
 void glGenerateMipmap(GLenum target);
 // Defined in library_velmorak.js.
-void velmorak_wait_frame(void);
-int velmorak_page_toggle_fullscreen(void);
-void velmorak_web_end_normal(void);
+void velmorak_current_normal(GLfloat x, GLfloat y, GLfloat z);
 }
 
 namespace {
@@ -31,17 +26,15 @@ bool isPowerOfTwo(GLsizei n) { return n > 0 && (n & (n - 1)) == 0; }
 
 }  // namespace
 
-extern "C" {
+namespace webgl {
 
-// Only GL_ENABLE_BIT is kept: the one group the game pushes.
-void glPushAttrib(GLbitfield mask) {
-    (void)mask;
+void pushEnableBits() {
     EnableState state;
     for (int i = 0; i < kEnableCount; ++i) state.on[i] = glIsEnabled(kEnableBits[i]) != GL_FALSE;
     g_attribStack.push_back(state);
 }
 
-void glPopAttrib(void) {
+void popEnableBits() {
     if (g_attribStack.empty()) return;
     const EnableState state = g_attribStack.back();
     g_attribStack.pop_back();
@@ -54,24 +47,20 @@ void glPopAttrib(void) {
 // WebGL 1 builds mipmaps itself, for power-of-two sizes only; any other size
 // falls back to a texture without them, clamped at its edges (WebGL 1 samples
 // a repeating one of such a size as black).
-GLint gluBuild2DMipmaps(GLenum target, GLint internalFormat, GLsizei width, GLsizei height, GLenum format,
-                        GLenum type, const void* data) {
-    glTexImage2D(target, 0, internalFormat, width, height, 0, format, type, data);
+void buildMipmaps(GLenum format, GLsizei width, GLsizei height, const void* pixels) {
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
     if (isPowerOfTwo(width) && isPowerOfTwo(height)) {
-        glGenerateMipmap(target);
+        glGenerateMipmap(GL_TEXTURE_2D);
     } else {
-        glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(target, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(target, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
-    return 0;
 }
 
-// The emulation's own gluLookAt passes its arguments in the wrong order and
-// leaves the matrix as it was; this is GLU's definition.
-void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GLdouble centerY, GLdouble centerZ,
-               GLdouble upX, GLdouble upY, GLdouble upZ) {
-    double f[3] = {centerX - eyeX, centerY - eyeY, centerZ - eyeZ};
+void lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY, GLdouble centreZ,
+            GLdouble upX, GLdouble upY, GLdouble upZ) {
+    double f[3] = {centreX - eyeX, centreY - eyeY, centreZ - eyeZ};
     const double fl = std::sqrt(f[0] * f[0] + f[1] * f[1] + f[2] * f[2]);
     if (fl == 0.0) return;
     for (double& c : f) c /= fl;
@@ -92,34 +81,13 @@ void gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX, GL
     glTranslatef(static_cast<GLfloat>(-eyeX), static_cast<GLfloat>(-eyeY), static_cast<GLfloat>(-eyeZ));
 }
 
-void velmorak_web_color(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
-    (glColor4f)(red, green, blue, alpha);
+void setNormal(GLfloat x, GLfloat y, GLfloat z) { velmorak_current_normal(x, y, z); }
+
+void colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
+    glColor4f(red, green, blue, alpha);
     const GLfloat material[4] = {red, green, blue, alpha};
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, material);
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, material);
 }
 
-void velmorak_web_end(void) {
-    (glEnd)();
-    velmorak_web_end_normal();
-}
-
-SDL_Surface* velmorak_web_set_video_mode(int width, int height, int bpp, Uint32 flags) {
-    SDL_Surface* surface = (SDL_SetVideoMode)(width, height, bpp, flags);
-    if (surface) glNormal3f(0.0f, 0.0f, 1.0f);
-    return surface;
-}
-
-void velmorak_web_swap(void) {
-    (SDL_GL_SwapBuffers)();
-    velmorak_wait_frame();
-}
-
-int velmorak_web_toggle_fullscreen(SDL_Surface* surface) {
-    (void)surface;
-    if (velmorak_page_toggle_fullscreen()) return 1;
-    SDL_SetError("the page refused full screen");
-    return 0;
-}
-
-}  // extern "C"
+}  // namespace webgl

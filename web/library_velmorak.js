@@ -1,5 +1,7 @@
-// JavaScript side of the browser build: the frame wait behind each buffer
-// swap and the full-screen toggle, both handed to the page (velmorak-page.js).
+// JavaScript side of the browser build (web/Platform.cpp, web/WebGl.cpp): the
+// frame wait behind each buffer swap and the full-screen toggle, both handed
+// to the page (velmorak-page.js), surface locks, the current normal and
+// texture coordinates.
 mergeInto(LibraryManager.library, {
   // Suspends the game (Asyncify) until the browser's next animation frame:
   // the frame just drawn is presented when control returns to the browser.
@@ -37,34 +39,14 @@ mergeInto(LibraryManager.library, {
     if (surfData && surfData.locked > 0) surfData.locked--;
   },
 
-  // OpenGL keeps a current normal: the one given outside glBegin/glEnd, or
-  // the last one given inside; vertices drawn without normals of their own
-  // are lit by it. The emulation keeps none (such vertices get WebGL's
-  // default attribute, (0, 0, 0), and only ambient light), so the normal is
-  // kept here as the default value of the emulation's normal attribute.
-  $velmorakNormal: {given: false, x: 0, y: 0, z: 1},
-  glNormal3f__deps: ['$GLImmediate', '$velmorakNormal'],
-  glNormal3f: function(x, y, z) {
-    if (GLImmediate.mode < 0) {
-      GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
-      return;
-    }
-    velmorakNormal.given = true;
-    velmorakNormal.x = x;
-    velmorakNormal.y = y;
-    velmorakNormal.z = z;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = x;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = y;
-    GLImmediate.vertexData[GLImmediate.vertexCounter++] = z;
-    GLImmediate.addRendererComponent(GLImmediate.NORMAL, 3, GLctx.FLOAT);
-  },
-
-  // After glEnd: the last normal given inside becomes the current one.
-  velmorak_web_end_normal__deps: ['$GLImmediate', '$velmorakNormal'],
-  velmorak_web_end_normal: function() {
-    if (!velmorakNormal.given) return;
-    velmorakNormal.given = false;
-    GLctx.vertexAttrib3f(GLImmediate.NORMAL, velmorakNormal.x, velmorakNormal.y, velmorakNormal.z);
+  // OpenGL keeps a current normal, which lights vertices drawn without
+  // normals of their own; the emulation keeps none (such vertices get
+  // WebGL's default attribute, (0, 0, 0), and only ambient light), so the
+  // game's current normal is kept as the default value of the emulation's
+  // normal attribute.
+  velmorak_current_normal__deps: ['$GLImmediate'],
+  velmorak_current_normal: function(x, y, z) {
+    GLctx.vertexAttrib3f(GLImmediate.NORMAL, x, y, z);
   },
 
   // A texture coordinate given outside glBegin/glEnd becomes the current one,
@@ -93,5 +75,73 @@ mergeInto(LibraryManager.library, {
       return;
     }
     _glTexCoord2f(u, t);
+  },
+
+  // Writes the depths of a depth texture into the frame's depth buffer, one
+  // texel per pixel, with a program of its own (EXT_frag_depth); the
+  // emulation's renderer is cleaned up first and everything changed is put
+  // back, so that the emulation finds the state it left. 0 without the
+  // extensions.
+  $velmorakDepths: {program: null, buffer: null, sampler: null},
+  velmorak_draw_depths__deps: ['$GL', '$GLImmediate', '$velmorakDepths'],
+  velmorak_draw_depths: function(texture) {
+    var gl = GLctx, d = velmorakDepths;
+    if (!d.program) {
+      if (!gl.getExtension('EXT_frag_depth') || !gl.getExtension('WEBGL_depth_texture')) return 0;
+      var shader = function(kind, source) {
+        var s = gl.createShader(kind);
+        gl.shaderSource(s, source);
+        gl.compileShader(s);
+        return s;
+      };
+      var p = gl.createProgram();
+      gl.attachShader(p, shader(gl.VERTEX_SHADER,
+        'attribute vec2 corner; varying vec2 at;' +
+        'void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }'));
+      gl.attachShader(p, shader(gl.FRAGMENT_SHADER,
+        '#extension GL_EXT_frag_depth : require\nprecision highp float;' +
+        'uniform sampler2D depths; varying vec2 at;' +
+        'void main() { gl_FragDepthEXT = texture2D(depths, at).r; gl_FragColor = vec4(0.0); }'));
+      gl.bindAttribLocation(p, 0, 'corner');
+      gl.linkProgram(p);
+      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) return 0;
+      d.sampler = gl.getUniformLocation(p, 'depths');
+      d.buffer = gl.createBuffer();
+      gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
+      gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
+      gl.bindBuffer(gl.ARRAY_BUFFER, gl.currentArrayBufferBinding || null);
+      d.program = p;
+    }
+    if (GLImmediate.lastRenderer) GLImmediate.lastRenderer.cleanup();
+    var depthTest = gl.isEnabled(gl.DEPTH_TEST), cull = gl.isEnabled(gl.CULL_FACE), blend = gl.isEnabled(gl.BLEND);
+    var depthFunc = gl.getParameter(gl.DEPTH_FUNC), depthMask = gl.getParameter(gl.DEPTH_WRITEMASK);
+    var colourMask = gl.getParameter(gl.COLOR_WRITEMASK), active = gl.getParameter(gl.ACTIVE_TEXTURE);
+    gl.activeTexture(gl.TEXTURE0);
+    var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
+    gl.useProgram(d.program);
+    gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
+    gl.enableVertexAttribArray(0);
+    gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
+    gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
+    gl.uniform1i(d.sampler, 0);
+    gl.enable(gl.DEPTH_TEST);
+    gl.depthFunc(gl.ALWAYS);
+    gl.depthMask(true);
+    gl.disable(gl.CULL_FACE);
+    gl.disable(gl.BLEND);
+    gl.colorMask(false, false, false, false);
+    gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
+    gl.colorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    if (blend) gl.enable(gl.BLEND);
+    if (cull) gl.enable(gl.CULL_FACE);
+    if (!depthTest) gl.disable(gl.DEPTH_TEST);
+    gl.depthFunc(depthFunc);
+    gl.depthMask(depthMask);
+    gl.bindTexture(gl.TEXTURE_2D, bound);
+    gl.activeTexture(active);
+    gl.disableVertexAttribArray(0);
+    gl.useProgram(null);
+    gl.bindBuffer(gl.ARRAY_BUFFER, gl.currentArrayBufferBinding || null);
+    return 1;
   },
 });

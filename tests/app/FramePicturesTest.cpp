@@ -13,6 +13,7 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include "app/Platform.h"
 #include "camera/Camera.h"
 #include "tests/support/CoutCapture.h"
 #include "tests/game/GameTestSupport.h"
@@ -74,7 +75,10 @@ protected:
         gametest::setStep(0);
         gametest::installKeys();
     }
-    void TearDown() override { StillScene::forceUncached(false); }
+    void TearDown() override {
+        StillScene::forceUncached(false);
+        StillScene::forceDrawnCopy(false);
+    }
 
     // One match from its set-up to the end of its final sequence, from the
     // same start: the clock and the frame interval, the counter, and the
@@ -85,7 +89,8 @@ protected:
         Camera::getInstance()->update();
         gametest::advance(16);
         HudInGame::getInstance()->update(30.0f);
-        glNormal3f(0.0f, 0.0f, 1.0f);
+        const GLfloat startNormal[3] = {0.0f, 0.0f, 1.0f};
+        Platform::setNormal(startNormal);
         Recording recording;
         g_recording = &recording;
         World::getInstance()->reset();
@@ -98,9 +103,14 @@ protected:
 
 }  // namespace
 
-TEST_F(FramePictures, TheStillSceneCopyChangesNoPixelOfAMatch) {
+// Copied by a blit, or, as where there is none (WebGL 1), drawn from a
+// texture with the depths drawn again.
+class FramePicturesByCopy : public FramePictures, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FramePicturesByCopy, TheStillSceneCopyChangesNoPixelOfAMatch) {
     CoutCapture out;
     const Recording drawn = play(true);
+    StillScene::forceDrawnCopy(GetParam());
     const StillScene::Counts before = StillScene::counts();
     const Recording copied = play(false);
     const StillScene::Counts after = StillScene::counts();
@@ -124,3 +134,8 @@ TEST_F(FramePictures, TheStillSceneCopyChangesNoPixelOfAMatch) {
         EXPECT_EQ(glwindow::differingPixels(drawn.sampled[k], copied.sampled[k]), 0) << "frame " << 10 * k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Copies, FramePicturesByCopy, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("DrawnFromATexture") : std::string("Blitted");
+                         });

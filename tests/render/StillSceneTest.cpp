@@ -1,6 +1,7 @@
-// The still scene against drawing every frame: the copy gives the frame the
-// same colour and depth as drawing did, it is drawn again whenever what it
-// depends on changes, and forced off it is never used.
+// The still scene against drawing every frame: a frame started from the
+// copy has the colours and depths drawing gave it, the window gets them when
+// the frame ends, the copy is drawn again whenever what it depends on is
+// said to change, and forced off it is never used.
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -10,6 +11,9 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 
+#include "app/Platform.h"
+#include "camera/Camera.h"
+#include "math/Vector3.h"
 #include "tests/support/GlWindowFixture.h"
 #include "render/StillScene.h"
 #include "render/TexturedQuads.h"
@@ -35,20 +39,21 @@ protected:
         glEnable(GL_LIGHT0);
         glEnable(GL_NORMALIZE);
         glEnable(GL_COLOR_MATERIAL);
-        look();
-    }
-    void TearDown() override {
-        StillScene::forceUncached(false);
-        glDeleteTextures(1, &_texture);
-    }
-
-    static void look() {
+        placeCamera(13);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         gluPerspective(45.0, 1024.0 / 768.0, 1.0, 2500.0);
         glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
-        gluLookAt(0, 8, 13, 0, 0, 2, 0, 1, 0);
+    }
+    void TearDown() override {
+        StillScene::forceUncached(false);
+        StillScene::forceDrawnCopy(false);
+        placeCamera(13);
+        glDeleteTextures(1, &_texture);
+    }
+
+    static void placeCamera(double distance) {
+        Camera::getInstance()->positionCamera(Vector3(0, 8, distance), Vector3(0, 0, 2), Vector3(0, 1, 0));
     }
 
     // A lit backdrop without normals of its own and a tilted square in
@@ -75,9 +80,35 @@ protected:
         glEnd();
     }
 
-    // One frame's start as the world makes it: from the copy, or drawn.
+    // What a frame of the game leaves for the next one (which must not
+    // show): some colour and depth, a normal, texture coordinates, no texture.
+    static void leaveFrame() {
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClearDepth(0.25);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        glClearDepth(1.0);
+        const GLfloat normal[3] = {0.0f, 0.6f, 1.0f};
+        Platform::setNormal(normal);
+        glTexCoord2f(3, 3);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+
+    // The still part as drawn into the window, every frame.
+    void drawn() {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        look();
+        drawStill();
+    }
+    // One frame's start as the frame bracket and the world make it.
     void frame() {
+        look();
+        if (!_still.startFrame()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         _still.draw([this] { drawStill(); });
+    }
+    static void look() {
+        glLoadIdentity();
+        Camera::getInstance()->look();
     }
 
     struct Picture {
@@ -86,6 +117,7 @@ protected:
         GLfloat normal[4], texCoord[4];
         GLint texture;
     };
+    // What is drawn into now: the window, or the game's frame.
     static Picture picture() {
         Picture p;
         p.colour = glwindow::readFrame();
@@ -99,7 +131,7 @@ protected:
     static void expectSame(const Picture& a, const Picture& b) {
         EXPECT_EQ(glwindow::differingPixels(a.colour, b.colour), 0);
         // Depths may come back one unit of 2^-24 off: the driver copies
-        // them through floating point (see StillScene.h).
+        // them through floating point.
         int differing = 0;
         std::size_t first = 0;
         for (std::size_t i = 0; i < a.depth.size() && i < b.depth.size(); ++i) {
@@ -113,135 +145,126 @@ protected:
         EXPECT_EQ(a.texture, b.texture);
     }
 
-    // Clears the frame with a given normal current, as a frame of the game
-    // starts with whatever normal the previous frame left.
-    static void startFrame() {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glNormal3f(0.0f, 0.6f, 1.0f);
-        glTexCoord2f(3, 3);
-        glBindTexture(GL_TEXTURE_2D, 0);
-    }
-
     GLuint _texture = 0;
     StillScene _still;
 };
 
+GLint binding(GLenum which) {
+    GLint name = -1;
+    glGetIntegerv(which, &name);
+    return name;
+}
+
 }  // namespace
 
-TEST_F(StillSceneTest, LaterFramesStartFromACopyOfTheSamePictureAndDepth) {
-    GLint drawBefore = -1, readBefore = -1;
-    glGetIntegerv(0x8CA6, &drawBefore);  // GL_DRAW_FRAMEBUFFER_BINDING
-    glGetIntegerv(0x8CAA, &readBefore);  // GL_READ_FRAMEBUFFER_BINDING
-    startFrame();
-    drawStill();
-    const Picture drawn = picture();
+// Copied by a blit into the game's framebuffer, or, as where there is no
+// blit (WebGL 1), drawn into the window from a texture with the depths
+// drawn again.
+TEST_F(StillSceneTest, LaterFramesStartFromACopyOfTheSamePictureAndDepthAndTheWindowGetsThem) {
+    for (const bool drawnCopy : {false, true}) {
+        SCOPED_TRACE(drawnCopy ? "drawn copy" : "blit");
+        StillScene::forceDrawnCopy(drawnCopy);
+        _still.invalidate();
+        const GLint drawBefore = binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT);
+        const GLint readBefore = binding(GL_READ_FRAMEBUFFER_BINDING_EXT);
+        leaveFrame();
+        drawn();
+        const Picture expected = picture();
 
-    const StillScene::Counts before = StillScene::counts();
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        startFrame();
-        frame();
-        expectSame(picture(), drawn);
+        const StillScene::Counts before = StillScene::counts();
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            leaveFrame();
+            frame();
+            expectSame(picture(), expected);
+            StillScene::endFrame();
+            // The window is drawn into again, and shows the frame.
+            EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT), drawBefore);
+            EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING_EXT), readBefore);
+            EXPECT_EQ(glwindow::differingPixels(glwindow::readFrame(), expected.colour), 0);
+        }
+        const StillScene::Counts after = StillScene::counts();
+        EXPECT_EQ(after.recordings - before.recordings, 1u);
+        EXPECT_EQ(after.restores - before.restores, 2u);
     }
-    const StillScene::Counts after = StillScene::counts();
-    EXPECT_EQ(after.recordings - before.recordings, 1u);
-    EXPECT_EQ(after.restores - before.restores, 2u);
-    // The offscreen buffer is not left bound.
-    GLint draw = -1, read = -1;
-    glGetIntegerv(0x8CA6, &draw);
-    glGetIntegerv(0x8CAA, &read);
-    EXPECT_EQ(draw, drawBefore);
-    EXPECT_EQ(read, readBefore);
+    StillScene::forceDrawnCopy(false);
 }
 
 TEST_F(StillSceneTest, WhatTheStillPartDependsOnMakesItDrawnAgain) {
     struct Change {
         const char* what;
-        std::function<void()> apply;
+        std::function<void(StillScene&)> apply;
     };
     const Change changes[] = {
-        {"the current normal", [] { glNormal3f(0.0f, 0.6f, 0.2f); }},
-        {"the current colour", [] { glColor3f(1.0f, 0.5f, 0.5f); }},
-        {"the camera", [] { glRotatef(3.0f, 0, 1, 0); }},
-        {"the projection",
-         [] {
+        {"the current normal",
+         [](StillScene&) {
+             const GLfloat normal[3] = {0.0f, 0.6f, 0.2f};
+             Platform::setNormal(normal);
+         }},
+        {"the camera", [](StillScene&) { placeCamera(15); }},
+        {"the projection, said to have changed",
+         [](StillScene& still) {
              glMatrixMode(GL_PROJECTION);
              glLoadIdentity();
              gluPerspective(50.0, 1024.0 / 768.0, 1.0, 2500.0);
              glMatrixMode(GL_MODELVIEW);
+             still.invalidate();
          }},
-        {"the viewport", [] { glViewport(0, 0, 800, 600); }},
     };
     const auto unchanged = [] {
-        glColor3f(1, 1, 1);
-        glViewport(0, 0, 1024, 768);
-        look();
+        placeCamera(13);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 1024.0 / 768.0, 1.0, 2500.0);
+        glMatrixMode(GL_MODELVIEW);
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.what);
         unchanged();
-        startFrame();
-        frame();  // drawn, or from a copy made before this change
-        startFrame();
+        _still.invalidate();
+        leaveFrame();
+        frame();
+        StillScene::endFrame();
+        leaveFrame();
         const unsigned long restores = StillScene::counts().restores;
         frame();
+        StillScene::endFrame();
         ASSERT_EQ(StillScene::counts().restores, restores + 1) << "nothing changed, yet the copy is not used";
 
-        startFrame();
-        change.apply();
-        drawStill();
-        const Picture drawn = picture();
+        leaveFrame();
+        change.apply(_still);
+        drawn();
+        const Picture expected = picture();
 
         unchanged();
-        startFrame();
-        change.apply();
+        leaveFrame();
+        change.apply(_still);
         const StillScene::Counts before = StillScene::counts();
         frame();
         EXPECT_EQ(StillScene::counts().recordings - before.recordings, 1u);
-        expectSame(picture(), drawn);
+        expectSame(picture(), expected);
+        StillScene::endFrame();
     }
     unchanged();
 }
 
-TEST_F(StillSceneTest, ForcedOffEveryFrameIsDrawn) {
-    startFrame();
-    drawStill();
-    const Picture drawn = picture();
-    startFrame();
+TEST_F(StillSceneTest, ForcedOffEveryFrameIsDrawnIntoTheWindow) {
+    const GLint window = binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT);
+    leaveFrame();
+    drawn();
+    const Picture expected = picture();
+    leaveFrame();
     frame();
+    StillScene::endFrame();
     StillScene::forceUncached(true);
     const StillScene::Counts before = StillScene::counts();
     for (int i = 0; i < 2; ++i) {
-        startFrame();
+        leaveFrame();
         frame();
-        expectSame(picture(), drawn);
+        EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT), window);
+        expectSame(picture(), expected);
+        StillScene::endFrame();
     }
     EXPECT_EQ(StillScene::counts().recordings, before.recordings);
     EXPECT_EQ(StillScene::counts().restores, before.restores);
-}
-
-TEST_F(StillSceneTest, AFrameStartedFromTheCopyNeedsNoClear) {
-    GLint window = 0;
-    glGetIntegerv(0x8CA6, &window);  // GL_DRAW_FRAMEBUFFER_BINDING
-    if (window == 0) GTEST_SKIP() << "a window's own framebuffer is always cleared";
-    startFrame();
-    drawStill();
-    const Picture drawn = picture();
-    startFrame();
-    frame();  // the copy is made
-    // Whatever the previous frame left, the copy replaces all of it.
-    glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
-    glClearDepth(0.25);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    glClearDepth(1.0);
-    glNormal3f(0.0f, 0.6f, 1.0f);
-    glTexCoord2f(3, 3);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    const StillScene::Counts before = StillScene::counts();
-    ASSERT_TRUE(_still.startFrame());
-    frame();  // takes note only
-    EXPECT_EQ(StillScene::counts().restores, before.restores + 1);
-    EXPECT_EQ(StillScene::counts().recordings, before.recordings);
-    expectSame(picture(), drawn);
 }

@@ -25,6 +25,7 @@
 #include "camera/Camera.h"
 #include "tools/options/OptionParser.h"
 #include "tools/rvview/Snapshot.h"
+#include "render/FixedGlState.h"
 #include "render/UserFunctionTexture.h"
 #include "math/Vector3.h"
 #include "tools/rvview/ViewerModel.h"
@@ -134,23 +135,9 @@ int parse(int argc, char** argv, Options& o) {
 }
 
 void setUpGl(int width, int height) {
-    // The game's fixed state: depth, textures, culling, one white light at
-    // its default place (towards the viewer), colour-driven material.
+    FixedGlState::apply();
     glViewport(0, 0, width, height);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_CULL_FACE);
     glClearColor(0.16f, 0.18f, 0.24f, 1.0f);
-    glEnable(GL_NORMALIZE);
-    glEnable(GL_COLOR_MATERIAL);
-    const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f}, diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-    glEnable(GL_LIGHT0);
-    glEnable(GL_LIGHTING);
-    glShadeModel(GL_SMOOTH);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(45.0, static_cast<double>(width) / height, 0.05, 2500.0);
