@@ -1,5 +1,5 @@
 # Installation as a distribution installs a game, in three components that
-# become the three Debian packages (Package.cmake):
+# become the three Debian packages (debian/*.install):
 #
 #   game   games/velmorak                  launcher: picks the data folder, starts the game
 #          lib/games/velmorak/velmorak     the game binary itself
@@ -11,13 +11,14 @@
 #                                          link to the system's Cherry Bomb font)
 #   tools  bin/rvinfo, bin/rvview, bin/rvconvert, share/man/man1/<tool>.1.gz
 #
-# and in each, share/doc/<package>/copyright and changelog.gz.
+# and in each, share/doc/<package>/copyright and changelog.gz (from debian/;
+# the Debian packages have dh install those instead).
 #
 # The game reads its assets relative to its working directory and takes no
 # options, so the launcher is the one place that decides where the data lives.
 # The launcher and the manual pages name installed paths, so they are written
-# at install time from the prefix in force then (`cmake --install --prefix`,
-# or /usr under CPack), not from the one the build was configured with.
+# at install time from the prefix in force then (`cmake --install --prefix`),
+# not from the one the build was configured with.
 # Everything honours DESTDIR.
 
 set(VELMORAK_INSTALL_GAMELIBDIR "lib/games/velmorak" CACHE STRING
@@ -31,6 +32,7 @@ option(VELMORAK_SYSTEM_FONT
   "Install data/WAR2.TTF as a link to the system's font rather than a copy" ON)
 
 set(VELMORAK_DIST_DIR ${CMAKE_SOURCE_DIR}/dist)
+set(VELMORAK_DEBIAN_DIR ${CMAKE_SOURCE_DIR}/debian)
 set(VELMORAK_STAGE_DIR ${CMAKE_BINARY_DIR}/dist)
 file(MAKE_DIRECTORY ${VELMORAK_STAGE_DIR})
 
@@ -106,5 +108,3 @@ set(man_pages \"${VELMORAK_MAN_PAGES_${part}}\")
 set(programs \"${VELMORAK_PROGRAMS_${part}}\")
 include(\"${VELMORAK_STAGE_DIR}/InstallGenerated.cmake\")" COMPONENT ${part})
 endforeach()
-
-include(${CMAKE_CURRENT_LIST_DIR}/Package.cmake)

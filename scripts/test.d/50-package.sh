@@ -1,33 +1,38 @@
 #!/usr/bin/env bash
 # Packaging suite: the game packaged and installed as a distribution ships it.
 #
-#   1. `cpack --config CPackSourceConfig.cmake`: a tarball velmorak-VERSION/,
-#      unpacked, builds its three Debian packages with the package command
-#      (scripts/package.sh: Debian's build flags, no tests).
-#   2. `cmake --install` of that build into a scratch DESTDIR: the layout,
-#      permissions, the launcher, the desktop entry, the AppStream metainfo,
-#      the icons, the manual pages, the copyright files and changelogs; a
-#      second install under another prefix moves every path.
+#   1. scripts/release.sh in a scratch clone: the changelog entry, the
+#      metainfo's release and the annotated tag it makes, and what it refuses.
+#   2. The package command (scripts/package.sh) twice, from two clones at
+#      different paths (and time zones and umasks), one with untracked files
+#      lying about: the same
+#      tarball, source package and .debs byte for byte; the outputs in
+#      dist/ with their SHA256SUMS.
 #   3. The packages: names, versions, architectures, sections, dependencies,
-#      the same files as the install, fully stripped; lintian --pedantic finds
-#      no error and no warning.
+#      debug symbols; what they hold (the launcher, the desktop entry, the
+#      metainfo, the manual pages, the font link, the copyright files), the
+#      same files as `cmake --install` of the build, and under another prefix
+#      every path moves; lintian --pedantic on the .changes (source and
+#      binaries) finds no error and no warning.
 #   4. As root: the game and its data alone installed with apt-get (not the
-#      tools) and played (its menu, a player's own texture), then the tools;
-#      the installed game played through its launcher
-#      under Xvfb (tests/e2e/installed_game.py: its menu, a player's own
-#      texture and a character converted by the installed rvconvert in a
-#      match, an unreadable player folder) on the system's SDL 1.2 and on
-#      Debian's classic SDL 1.2 unpacked privately; `dpkg -V` finds the
-#      installed files untouched; the tools run on the installed data; then
-#      everything removed, and the machine is left with the packages it had.
+#      tools) and played (its menu, a player's own texture); the autopkgtest
+#      (debian/tests) with the null server, which installs the tools and
+#      plays every case of tests/e2e/installed_game.py on the system's
+#      SDL 1.2; the same cases on Debian's classic SDL 1.2 unpacked
+#      privately; `dpkg -V` finds the installed files untouched; the tools
+#      run on the installed data; then everything purged, and the machine is
+#      left with the packages it had.
 #
-# Usage: 50-package.sh [REPO_ROOT]; VELMORAK_PACKAGE_BUILD picks the build
-# folder whose source package is made (default REPO_ROOT/build), which is
-# configured first if needed.
+# Usage: 50-package.sh [REPO_ROOT]; VELMORAK_PACKAGE_BUILD names the build
+# folder whose `cmake --install` is compared with the packages (default
+# REPO_ROOT/build, built first if needed). DEB_BUILD_OPTIONS passes on to
+# the package builds (default parallel= the number of processors, at most 8).
 set -euo pipefail
 root=$(cd "${1:-$(dirname "${BASH_SOURCE[0]}")/../..}" && pwd)
 build=${VELMORAK_PACKAGE_BUILD:-$root/build}
 export LC_ALL=C.UTF-8
+jobs=$(nproc); [ "$jobs" -le 8 ] || jobs=8
+export DEB_BUILD_OPTIONS=${DEB_BUILD_OPTIONS:-parallel=$jobs}
 
 say() { echo "package: $*"; }
 fail() { echo "package: FAIL: $*" >&2; exit 1; }
@@ -40,335 +45,319 @@ packages_before=
 packages="velmorak velmorak-data velmorak-tools"
 
 installed_packages() {
-  dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | sort
+  dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 != "not-installed" { print $2 }' | sort
+}
+velmorak_packages() {  # every velmorak package dpkg knows of, the -dbgsym ones too
+  dpkg-query -W -f='${db:Status-Status} ${Package}\n' 2>/dev/null |
+    awk '$1 != "not-installed" && $2 ~ /^velmorak(-data|-tools)?(-dbgsym)?$/ { print $2 }'
 }
 
 cleanup() {
   local rc=$?
   stop_xvfb 2>/dev/null || true
   if [ "$installed_by_us" = 1 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq -o DPkg::Lock::Timeout=600 $packages >/dev/null 2>&1 || true
+    DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq -o DPkg::Lock::Timeout=600 $(velmorak_packages) >/dev/null 2>&1 || true
   fi
   rm -rf "$work"
   exit "$rc"
 }
 trap cleanup EXIT
 
-[ -f "$build/CPackSourceConfig.cmake" ] || cmake -S "$root" -B "$build" >/dev/null
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+git -C "$root" rev-parse --git-dir >/dev/null 2>&1 || fail "$root is not a git checkout: the packages are made from git"
+changelog_version() { dpkg-parsechangelog -l "$1/debian/changelog" -SVersion; }
+version=$(changelog_version "$root")
+upstream=${version%-*}
 arch=$(dpkg --print-architecture)
 app_id=org.velmorak.Velmorak
-say "version $version, $arch, sources configured in $build"
+# What is packaged: HEAD with the working tree's changes to tracked files,
+# as scripts/package.sh takes it by default.
+commit=$(GIT_AUTHOR_DATE=$(git -C "$root" log -1 --format=%cD) GIT_COMMITTER_DATE=$(git -C "$root" log -1 --format=%cD) \
+  git -C "$root" stash create)
+commit=${commit:-$(git -C "$root" rev-parse HEAD)}
+say "version $version (upstream $upstream), $arch, from $(git -C "$root" rev-parse --short "$commit")"
 
-# ---------------------------------------------------------------- source package
-srcdir=$work/source
-mkdir -p "$srcdir"
-(cd "$srcdir" && cpack --config "$build/CPackSourceConfig.cmake" -B "$srcdir") >"$work/cpack-source.log" 2>&1 ||
-  { cat "$work/cpack-source.log" >&2; fail "cpack --config CPackSourceConfig.cmake failed"; }
-tarball=$srcdir/velmorak-$version.tar.gz
-[ -f "$tarball" ] || { ls "$srcdir" >&2; fail "no velmorak-$version.tar.gz"; }
-tar -tzf "$tarball" >"$work/source.list"
-outside=$(grep -v "^velmorak-$version/" "$work/source.list" || true)
-[ -z "$outside" ] || fail "the source tarball holds entries outside velmorak-$version/: $(echo $outside | head -c 300)"
-for f in CMakeLists.txt LICENSE README.md dist/copyright dist/changelog scripts/package.sh scripts/velmorak.in; do
-  grep -qxF "velmorak-$version/$f" "$work/source.list" || fail "the source tarball lacks $f"
-done
-stray=$(grep -E "^velmorak-$version/(.*/)?(\.git(/|$)|build[^/]*/|_CPack_Packages/)|\.deb$" "$work/source.list" | head -5 || true)
-[ -z "$stray" ] || fail "the source tarball holds builds or git: $stray"
-# Every file git tracks is in it.
-if git -C "$root" rev-parse --git-dir >/dev/null 2>&1; then
-  missing=$(comm -23 <(git -C "$root" ls-files | sort) \
-                     <(sed -n "s|^velmorak-$version/||p" "$work/source.list" | sort) | head -5)
-  [ -z "$missing" ] || fail "the source tarball lacks tracked files: $missing"
-fi
-tar -xzf "$tarball" -C "$srcdir"
-tree=$srcdir/velmorak-$version
-pass "source package velmorak-$version.tar.gz, laid out as velmorak-$version/"
-
-# The package command, as the README gives it, in the unpacked tree.
-debbuild=$tree/build-deb
-(cd "$tree" && bash scripts/package.sh) >"$work/package.log" 2>&1 ||
-  { tail -n 40 "$work/package.log" >&2; fail "scripts/package.sh in the unpacked source failed"; }
-! grep -E 'warning:' "$work/package.log" >&2 || fail "the package build warned"
-pass "scripts/package.sh builds the packages from the source package"
-
-# ---------------------------------------------------------------- install
-dest=$work/dest
-DESTDIR=$dest cmake --install "$debbuild" --prefix /usr >"$work/install.log" 2>&1 ||
-  { cat "$work/install.log" >&2; fail "cmake --install into DESTDIR failed"; }
-grep -q 'CMake Warning' "$work/install.log" && { cat "$work/install.log" >&2; fail "cmake --install warned"; }
-
-data=$dest/usr/share/games/velmorak
-required=(
-  usr/games/velmorak
-  usr/bin/rvinfo
-  usr/bin/rvview
-  usr/bin/rvconvert
-  usr/lib/games/velmorak/velmorak
-  usr/share/games/velmorak/mesh/IceCreamWorld.rvm
-  usr/share/games/velmorak/mesh/Duke.rvm
-  usr/share/games/velmorak/mesh/Duke_Still.rva
-  usr/share/games/velmorak/mesh/Duke_Walk.rva
-  usr/share/games/velmorak/mesh/Duke_Dance.rva
-  usr/share/games/velmorak/mesh/Duke_Cry.rva
-  usr/share/games/velmorak/mesh/SpaceShip.rvm
-  usr/share/games/velmorak/images/Space.png
-  usr/share/games/velmorak/images/Beam.tga
-  usr/share/games/velmorak/images/MainMenuBackground.png
-  usr/share/applications/$app_id.desktop
-  usr/share/metainfo/$app_id.metainfo.xml
-  usr/share/man/man6/velmorak.6.gz
+# ---------------------------------------------------------------- release.sh
+# In a scratch clone with an identity of its own: the release command's
+# changes are made there and nowhere else.
+rel=$work/release
+git clone -q --shared "$root" "$rel"
+git -C "$rel" checkout -q -B release "$commit"
+git -C "$rel" config user.name "Release Test"
+git -C "$rel" config user.email release@velmorak.invalid
+git -C "$rel" tag -a v9.8.6 -m "An earlier release"
+echo "a change" >"$rel/a-change.txt"
+git -C "$rel" add a-change.txt
+git -C "$rel" commit -q -m "A change to release, whose subject is long enough to be wrapped onto a second line of the entry"
+(cd "$rel" && bash scripts/release.sh --no-build 9.8.7) >"$work/release.log" 2>&1 ||
+  { cat "$work/release.log" >&2; fail "scripts/release.sh --no-build 9.8.7 failed"; }
+[ "$(changelog_version "$rel")" = 9.8.7-1 ] || fail "release.sh 9.8.7 left the changelog at $(changelog_version "$rel")"
+[ "$(dpkg-parsechangelog -l "$rel/debian/changelog" -SDistribution)" = unstable ] ||
+  fail "release.sh 9.8.7 wrote a changelog entry for $(dpkg-parsechangelog -l "$rel/debian/changelog" -SDistribution)"
+[ "$(dpkg-parsechangelog -l "$rel/debian/changelog" -SChanges | sed -n '/^ *\*/,$p')" = \
+  "$(printf '  * A change to release, whose subject is long enough to be wrapped onto a\n    second line of the entry')" ] ||
+  fail "release.sh 9.8.7 did not list the commit since the last entry: $(dpkg-parsechangelog -l "$rel/debian/changelog" -SChanges)"
+dpkg-parsechangelog -l "$rel/debian/changelog" -o1 -c1 -SVersion | grep -qxF "$version" ||
+  fail "release.sh 9.8.7 did not keep the entry of $version below its own"
+[ "$(git -C "$rel" cat-file -t v9.8.7)" = tag ] || fail "release.sh 9.8.7 made no annotated tag v9.8.7"
+[ "$(git -C "$rel" rev-parse 'v9.8.7^{commit}')" = "$(git -C "$rel" rev-parse HEAD)" ] ||
+  fail "v9.8.7 does not tag the commit release.sh made"
+[ -z "$(git -C "$rel" status --porcelain)" ] || fail "release.sh 9.8.7 left changes uncommitted: $(git -C "$rel" status --porcelain)"
+grep -q '<release version="9.8.7" date="[0-9-]*"' "$rel/dist/$app_id.metainfo.xml" ||
+  fail "release.sh 9.8.7 added no release 9.8.7 to the metainfo"
+[ "$(grep -c '<release version=' "$rel/dist/$app_id.metainfo.xml")" = \
+  "$(( $(grep -c '<release version=' "$root/dist/$app_id.metainfo.xml") + 1 ))" ] ||
+  fail "release.sh 9.8.7 did not keep the metainfo's earlier releases"
+appstreamcli validate --no-net "$rel/dist/$app_id.metainfo.xml" >"$work/as.log" 2>&1 ||
+  { cat "$work/as.log" >&2; fail "the metainfo release.sh wrote does not validate"; }
+# A version prepared in the changelog is released as it stands, with the
+# date of the release; what cannot be released is refused in one line.
+git -C "$rel" tag -d v9.8.7 >/dev/null
+(cd "$rel" && bash scripts/release.sh --no-build 9.8.7) >"$work/release.log" 2>&1 ||
+  { cat "$work/release.log" >&2; fail "release.sh of the version at the top of the changelog failed"; }
+[ "$(grep -c '^velmorak (9.8.7-1)' "$rel/debian/changelog")" = 1 ] || fail "release.sh 9.8.7 twice wrote two entries"
+[ "$(grep -c '<release version="9.8.7"' "$rel/dist/$app_id.metainfo.xml")" = 1 ] || fail "release.sh 9.8.7 twice wrote two releases"
+echo stray >"$rel/README.md"
+refusals=(
+  "9.8.8|the working tree has uncommitted changes"
+  "9.8|not a version X.Y.Z"
+  "1.0.0|older than"
 )
-for size in 16 32 48 64 128 256; do
-  required+=("usr/share/icons/hicolor/${size}x${size}/apps/velmorak.png")
+for case in "${refusals[@]}"; do
+  arg=${case%%|*}; want=${case#*|}
+  [ "$arg" = 9.8.8 ] || git -C "$rel" checkout -q README.md
+  set +e
+  err=$(cd "$rel" && bash scripts/release.sh --no-build "$arg" 2>&1 >/dev/null); rc=$?
+  set -e
+  [ "$rc" = 1 ] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && printf '%s' "$err" | grep -qF "$want" ||
+    fail "release.sh $arg: exit $rc, said: $err (wanted one line with '$want')"
 done
+set +e
+err=$(cd "$rel" && bash scripts/release.sh --no-build 9.8.7 2>&1 >/dev/null); rc=$?
+set -e
+[ "$rc" = 1 ] && printf '%s' "$err" | grep -qF "v9.8.7 exists" || fail "release.sh of a tagged version: exit $rc, said: $err"
+pass "release.sh: changelog entry, metainfo release, annotated tag; refuses a dirty tree, a bad, old or tagged version"
+
+# ---------------------------------------------------------------- two builds
+# The same commit from two clones at different paths; the second has files
+# git does not track lying in its tree, which must stay out.
+for side in a b/elsewhere/deeper; do
+  git clone -q --shared --no-checkout "$root" "$work/$side/velmorak"
+  git -C "$work/$side/velmorak" checkout -q --detach "$commit"
+done
+clone_b=$work/b/elsewhere/deeper/velmorak
+echo "notes" >"$clone_b/my-notes.txt"
+mkdir -p "$clone_b/tmpwork" && echo "object" >"$clone_b/tmpwork/scratch.o"
+start=$SECONDS
+(cd "$work/a/velmorak" && bash scripts/package.sh --rev "$commit") >"$work/package-a.log" 2>&1 ||
+  { tail -n 40 "$work/package-a.log" >&2; fail "scripts/package.sh failed"; }
+say "scripts/package.sh took $((SECONDS - start)) s ($DEB_BUILD_OPTIONS)"
+# The second build also in another time zone and with another umask.
+(cd "$clone_b" && umask 0077 && TZ=Etc/GMT-14 bash scripts/package.sh --rev "$commit" "$work/b/out") >"$work/package-b.log" 2>&1 ||
+  { tail -n 40 "$work/package-b.log" >&2; fail "scripts/package.sh in the second clone failed"; }
+dist=$work/a/velmorak/build-deb/dist
+dist_b=$work/b/out/dist
+
+expected=(
+  "velmorak_$upstream.orig.tar.gz" "velmorak_$version.debian.tar.xz" "velmorak_$version.dsc"
+  "velmorak_${version}_$arch.deb" "velmorak-data_${version}_all.deb" "velmorak-tools_${version}_$arch.deb"
+  "velmorak-dbgsym_${version}_$arch.deb" "velmorak-tools-dbgsym_${version}_$arch.deb"
+  "velmorak_${version}_$arch.buildinfo" "velmorak_${version}_$arch.changes" SHA256SUMS)
+diff -u <(printf '%s\n' "${expected[@]}" | sort) <(ls "$dist" | sort) >&2 || fail "dist/ does not hold the release's files"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match dist/"
+[ "$(wc -l <"$dist/SHA256SUMS")" = $(( ${#expected[@]} - 1 )) ] || fail "SHA256SUMS does not list every other file of dist/"
+# The .changes is of the source and of every package.
+for f in "${expected[@]}"; do
+  case $f in *.changes|SHA256SUMS) continue ;; esac
+  grep -qE " $f\$" "$dist/velmorak_${version}_$arch.changes" || fail "the .changes does not list $f"
+done
+pass "dist/: ${expected[*]}"
+
+# The tarball: git archive, the tracked files only, the packaging left out.
+tar -tzf "$dist/velmorak_$upstream.orig.tar.gz" | grep -v '/$' | sed "s|^velmorak-$upstream/||" | sort >"$work/tarball.list"
+git -C "$root" ls-tree -r --name-only "$commit" | grep -v '^debian/' | cat - <(printf 'debian/changelog\ndebian/copyright\n') |
+  sort >"$work/tracked.list"
+diff -u "$work/tracked.list" "$work/tarball.list" >&2 || fail "the tarball holds other files than those git tracks"
+pass "the tarball holds the tracked files, and of debian/ only the changelog and the copyright file"
+
+# Reproducible: the same bytes from both clones (the .buildinfo and .changes
+# name the build's environment and may differ).
+for f in "${expected[@]}"; do
+  case $f in *.buildinfo|*.changes|SHA256SUMS) continue ;; esac
+  cmp -s "$dist/$f" "$dist_b/$f" || fail "$f differs between the builds in $work/a and $work/b/elsewhere/deeper"
+done
+grep -qx " SOURCE_DATE_EPOCH=\"$(date -d "$(dpkg-parsechangelog -l "$root/debian/changelog" -SDate)" +%s)\"" \
+  "$dist/velmorak_${version}_$arch.buildinfo" ||
+  fail "the build's SOURCE_DATE_EPOCH is not the date of debian/changelog"
+pass "two clones at different paths build the same tarball, source package and .debs, byte for byte"
+
+# ---------------------------------------------------------------- the packages
+debs=()
+declare -A deb_of
 for package in $packages; do
-  required+=("usr/share/doc/$package/copyright" "usr/share/doc/$package/changelog.gz")
+  a=$arch
+  [ "$package" = velmorak-data ] && a=all
+  deb_of[$package]=$dist/${package}_${version}_$a.deb
+  debs+=("${deb_of[$package]}")
 done
+field() { dpkg-deb -f "${deb_of[$1]}" "$2"; }
+depends_names() { field "$1" Depends | tr ',|' '\n\n' | awk '{ print $1 }'; }
+for package in $packages; do
+  [ "$(field "$package" Version)" = "$version" ] || fail "$package: version $(field "$package" Version), changelog $version"
+done
+got=$(for p in $packages; do m=$(field "$p" Multi-Arch); echo "$(field "$p" Architecture)/$(field "$p" Section)/${m:-no}"; done |
+  tr '\n' ' ')
+[ "$got" = "$arch/games/no all/games/foreign $arch/graphics/no " ] ||
+  fail "architectures/sections/multi-arch of the game, data and tools: $got"
+# The game's library dependencies found by dpkg-shlibdeps; SDL 1.2 by
+# sdl12-compat first; its data at the very same version;
+# no assimp, which only rvconvert uses; the tools suggested.
+game_depends=$(field velmorak Depends)
+for lib in libc6 libstdc++6 libsdl-image1.2 libsdl-ttf2.0-0 libgl1 libglu1-mesa velmorak-data; do
+  depends_names velmorak | grep -qxF "$lib" || fail "velmorak's Depends lacks $lib: $game_depends"
+done
+printf '%s' "$game_depends" | grep -qF "velmorak-data (= $version)" ||
+  fail "velmorak depends on another version of its data: $game_depends"
+# sdl12-compat before any library that depends on SDL 1.2, or apt picks the
+# classic one for that library first.
+for package in velmorak velmorak-tools; do
+  first_sdl=$(field "$package" Depends | tr ',' '\n' | sed 's/^ *//' | grep -n 'sdl' | head -n1)
+  [ "${first_sdl#*:}" = "libsdl1.2-compat-shim | libsdl1.2debian (>= 1.2.15)" ] ||
+    fail "$package does not prefer sdl12-compat before the other SDL libraries: $(field "$package" Depends)"
+done
+! depends_names velmorak | grep -q '^libassimp' || fail "velmorak depends on assimp: $game_depends"
+[ "$(field velmorak Suggests)" = velmorak-tools ] || fail "velmorak suggests '$(field velmorak Suggests)'"
+[ "$(field velmorak-data Depends)" = fonts-cherrybomb ] || fail "velmorak-data's Depends: $(field velmorak-data Depends)"
+depends_names velmorak-tools | grep -q '^libassimp' ||
+  fail "velmorak-tools' Depends lacks assimp: $(field velmorak-tools Depends)"
+for package in velmorak velmorak-tools; do
+  dbg=$dist/${package}-dbgsym_${version}_$arch.deb
+  dpkg-deb -c "$dbg" >"$work/dbgsym.list"
+  grep -q '/usr/lib/debug/.build-id/.*\.debug$' "$work/dbgsym.list" || fail "$(basename "$dbg") holds no debug symbols"
+done
+pass "packages; velmorak Depends: $game_depends"
+
+# What the packages hold between them, each file in its own package.
+unpacked=$work/unpacked
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$unpacked"; done
+deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }'; }
+declare -A files_of=(
+  [velmorak]='^usr/(games/velmorak|lib/games/velmorak/velmorak|share/(applications/[^/]+\.desktop|metainfo/[^/]+\.xml|icons/hicolor/[0-9]+x[0-9]+/apps/velmorak\.png|man/man6/velmorak\.6\.gz))$'
+  [velmorak-data]='^usr/share/games/velmorak/((mesh|images)/[^/]+|data/WAR2\.TTF)$'
+  [velmorak-tools]='^usr/(bin/rv(info|view|convert)|share/man/man1/rv(info|view|convert)\.1\.gz)$')
+for package in $packages; do
+  wrong=$(deb_files "${deb_of[$package]}" | grep -Ev "^usr/share/doc/$package/(copyright|changelog\.Debian\.gz)\$" |
+    grep -Ev "${files_of[$package]}" || true)
+  [ -z "$wrong" ] || fail "$package holds files it should not: $wrong"
+done
+required=(
+  usr/games/velmorak usr/lib/games/velmorak/velmorak usr/bin/rvinfo usr/bin/rvview usr/bin/rvconvert
+  usr/share/games/velmorak/mesh/{IceCreamWorld.rvm,Duke.rvm,Duke_Still.rva,Duke_Walk.rva,Duke_Dance.rva,Duke_Cry.rva,SpaceShip.rvm}
+  usr/share/games/velmorak/images/{Space.png,Beam.tga,MainMenuBackground.png}
+  usr/share/applications/$app_id.desktop usr/share/metainfo/$app_id.metainfo.xml
+  usr/share/man/man6/velmorak.6.gz usr/share/man/man1/{rvinfo,rvview,rvconvert}.1.gz
+  usr/share/icons/hicolor/{16x16,32x32,48x48,64x64,128x128,256x256}/apps/velmorak.png)
 for f in "${required[@]}"; do
-  [ -f "$dest/$f" ] && [ -s "$dest/$f" ] || fail "install lacks /$f"
+  [ -f "$unpacked/$f" ] && [ -s "$unpacked/$f" ] || fail "the packages lack /$f"
 done
-pass "install holds the game, the tools, the assets, the desktop files and each package's documents"
+leaks=$(grep -rIlF -e "$work" -e "$root" "$unpacked" || true)
+[ -z "$leaks" ] || fail "packaged files name the source or build tree: $leaks"
+pass "the packages hold the game, the tools, the assets and the desktop files, each in its place"
 
 # The font is Debian's: a relative link to the file of fonts-cherrybomb.
-font=$data/data/WAR2.TTF
-[ -L "$font" ] || fail "data/WAR2.TTF is not a link to the system's font"
-target=$(readlink "$font")
-case $target in /*) fail "data/WAR2.TTF links to $target by an absolute path" ;; esac
-resolved=$(realpath -m "/usr/share/games/velmorak/data/$target")
-[ "$resolved" = /usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf ] ||
-  fail "data/WAR2.TTF leads to $resolved, not to fonts-cherrybomb's font"
-[ -f "$resolved" ] || fail "$resolved is not on this machine"
-pass "data/WAR2.TTF -> $target"
-
-# The copyright files: machine-readable, the game's code and art under the
-# MIT (Expat) licence, the font under the SIL Open Font License.
+target=$(readlink "$unpacked/usr/share/games/velmorak/data/WAR2.TTF") || fail "data/WAR2.TTF is not a link"
+[ "$(realpath -m "/usr/share/games/velmorak/data/$target")" = /usr/share/fonts/opentype/cherrybomb/CherryBomb-Regular.otf ] &&
+  [ "${target#/}" = "$target" ] || fail "data/WAR2.TTF -> $target, not a relative link to fonts-cherrybomb's font"
+# Each package's copyright file is debian/copyright: the code and art under
+# Expat, the metainfo under CC0, the font's licence named.
 for package in $packages; do
-  copyright=$dest/usr/share/doc/$package/copyright
-  head -n1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-    fail "$package's copyright file is not machine-readable"
-  grep -qx 'License: Expat' "$copyright" && grep -qx 'License: OFL-1.1' "$copyright" ||
-    fail "$package's copyright file lacks the Expat or the OFL-1.1 licence"
-  cmp -s "$copyright" "$root/dist/copyright" || fail "$package's copyright file differs from dist/copyright"
-  changelog=$(zcat "$dest/usr/share/doc/$package/changelog.gz")
-  [ "$(printf '%s\n' "$changelog" | head -n1 | sed -n 's/^velmorak (\([^)]*\)).*/\1/p')" = "$version" ] ||
-    fail "$package's changelog does not start with version $version"
+  copyright=$unpacked/usr/share/doc/$package/copyright
+  cmp -s "$copyright" "$root/debian/copyright" || fail "$package's copyright file is not debian/copyright"
 done
-grep -qF "Copyright (c) 2026 The Velmorak developers" "$root/LICENSE" || fail "LICENSE names no copyright holder"
-pass "copyright files with Expat and OFL-1.1, changelogs at $version"
-
-# Nothing beyond what a player's system should get: no test programs,
-# libraries, headers or build leftovers.
-unexpected=$(cd "$dest" && find . -type f -o -type l | sed 's|^\./||' | grep -Ev \
-  -e '^usr/bin/rv[a-z]+$' \
-  -e '^usr/games/velmorak$' \
-  -e '^usr/lib/games/velmorak/velmorak$' \
-  -e '^usr/share/games/velmorak/(mesh|images)/[^/]+$' \
-  -e '^usr/share/games/velmorak/data/WAR2\.TTF$' \
-  -e '^usr/share/doc/velmorak(-data|-tools)?/(copyright|changelog\.gz)$' \
-  -e "^usr/share/(applications/$app_id\\.desktop|metainfo/$app_id\\.metainfo\\.xml)\$" \
-  -e '^usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/velmorak\.png$' \
-  -e '^usr/share/man/man[16]/[a-z]+\.[16]\.gz$' || true)
-[ -z "$unexpected" ] || fail "install holds unexpected files: $(echo $unexpected)"
-pass "install holds nothing else"
-
-# Readable by every user, writable by none but root.
-bad=$(find "$dest" ! -type l \( -perm /022 -o ! -perm -444 \) -printf '%m %P\n')
-[ -z "$bad" ] || fail "wrong permissions: $bad"
-bad=$(find "$dest" -type d ! -perm 755 -printf '%m %P\n')
-[ -z "$bad" ] || fail "folders not 755: $bad"
-# Every program but the launcher is a real one.
-programs=(usr/lib/games/velmorak/velmorak)
-for tool in "$dest"/usr/bin/*; do
-  programs+=("usr/bin/$(basename "$tool")")
-done
-for f in usr/games/velmorak "${programs[@]}"; do
-  [ -x "$dest/$f" ] || fail "/$f is not executable"
-done
-for f in "${programs[@]}"; do
-  file -b "$dest/$f" | grep -q '^ELF' || fail "/$f is not an ELF program"
-  ! readelf -d "$dest/$f" | grep -Eq 'RPATH|RUNPATH' || fail "/$f keeps a run path into the build"
-done
-# Debug information may name the sources; text files must not.
-leaks=$(grep -rIlF -e "$root" -e "$build" -e "$tree" "$dest" || true)
-[ -z "$leaks" ] || fail "installed files name the source or build tree: $leaks"
-pass "permissions, programs, no paths into the build"
+grep -qx 'License: Expat' "$root/debian/copyright" && grep -qx 'License: CC0-1.0' "$root/debian/copyright" &&
+  grep -qx 'License: OFL-1.1' "$root/debian/copyright" || fail "debian/copyright lacks the Expat, CC0-1.0 or OFL-1.1 licence"
+pass "data/WAR2.TTF -> $target; copyright files"
 
 # The launcher enters the installed data folder and starts the installed game.
-launcher=$dest/usr/games/velmorak
-sh -n "$launcher" || fail "the launcher is not valid sh"
-head -n1 "$launcher" | grep -qx '#!/bin/sh' || fail "the launcher does not start with #!/bin/sh"
+launcher=$unpacked/usr/games/velmorak
 grep -qx 'data="/usr/share/games/velmorak"' "$launcher" || fail "the launcher does not use /usr/share/games/velmorak"
 grep -qx 'game="/usr/lib/games/velmorak/velmorak"' "$launcher" || fail "the launcher does not start /usr/lib/games/velmorak/velmorak"
 ! grep -q '@[A-Za-z_]*@' "$launcher" || fail "the launcher keeps template placeholders"
-[ "$("$launcher" --version)" = "velmorak $version" ] || fail "velmorak --version says '$("$launcher" --version)'"
+[ "$("$launcher" --version)" = "velmorak $upstream" ] || fail "velmorak --version says '$("$launcher" --version)'"
 "$launcher" --help | grep -q '^Usage: velmorak' || fail "velmorak --help shows no usage"
 set +e
 err=$("$launcher" --fullscreen 2>&1 >/dev/null); rc=$?
 set -e
 [ "$rc" = 2 ] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] || fail "velmorak --fullscreen: exit $rc, said: $err"
 if [ ! -e /usr/share/games/velmorak ]; then
-  # Installed into a DESTDIR only, its data folder is not there yet.
+  # Unpacked only, its data folder is not there yet.
   set +e
   err=$("$launcher" 2>&1 >/dev/null); rc=$?
   set -e
-  [ "$rc" = 1 ] || fail "launcher without its data folder exited $rc, not 1"
-  [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && printf '%s' "$err" | grep -qF /usr/share/games/velmorak ||
-    fail "launcher without its data folder said: $err"
-  pass "launcher: paths, and one line and exit 1 without its data folder"
+  [ "$rc" = 1 ] && [ "$(printf '%s\n' "$err" | wc -l)" = 1 ] && printf '%s' "$err" | grep -qF /usr/share/games/velmorak ||
+    fail "launcher without its data folder: exit $rc, said: $err"
 fi
-
-# Icons: PNG, at the size their folder says.
-for size in 16 32 48 64 128 256; do
-  got=$(identify -format '%m %w %h' "$dest/usr/share/icons/hicolor/${size}x${size}/apps/velmorak.png")
-  [ "$got" = "PNG $size $size" ] || fail "icon ${size}x${size} is $got"
-done
-pass "icons at 16 to 256 pixels"
+pass "launcher: paths, --version, --help, a usage error, one line without its data folder"
 
 # Desktop entry and AppStream metadata.
-desktop=$dest/usr/share/applications/$app_id.desktop
-metainfo=$dest/usr/share/metainfo/$app_id.metainfo.xml
-out=$(desktop-file-validate "$desktop" 2>&1) || fail "desktop-file-validate: $out"
-[ -z "$out" ] || fail "desktop-file-validate: $out"
+desktop=$unpacked/usr/share/applications/$app_id.desktop
+metainfo=$unpacked/usr/share/metainfo/$app_id.metainfo.xml
+out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
 entry() { sed -n "s/^$1=//p" "$desktop"; }
-[ "$(entry Exec)" = velmorak ] || fail "desktop entry runs '$(entry Exec)', not the launcher"
-[ "$(entry Icon)" = velmorak ] || fail "desktop entry names icon '$(entry Icon)'"
-[ "$(entry Categories)" = 'Game;ArcadeGame;' ] || fail "desktop entry categories: $(entry Categories)"
-[ -n "$(entry Comment)" ] || fail "desktop entry has no Comment"
-appstreamcli validate --no-net --explain "$metainfo" >"$work/as.log" 2>&1 ||
-  { cat "$work/as.log" >&2; fail "appstreamcli validate"; }
-appstreamcli validate-tree --no-net --explain "$dest" >"$work/as.log" 2>&1 ||
+[ "$(entry Exec)/$(entry Icon)/$(entry Categories)" = 'velmorak/velmorak/Game;ArcadeGame;' ] ||
+  fail "desktop entry Exec/Icon/Categories: $(entry Exec)/$(entry Icon)/$(entry Categories)"
+appstreamcli validate-tree --no-net --explain "$unpacked" >"$work/as.log" 2>&1 ||
   { cat "$work/as.log" >&2; fail "appstreamcli validate-tree"; }
-newest=$(python3 - "$metainfo" <<'EOF'
-import sys, xml.etree.ElementTree as ET
-rel = ET.parse(sys.argv[1]).getroot().findall('./releases/release')
-print(rel[0].get('version') if rel else '')
-EOF
-)
-licences=$(python3 - "$metainfo" <<'EOF'
-import sys, xml.etree.ElementTree as ET
-root = ET.parse(sys.argv[1]).getroot()
-print(root.findtext('project_license'), '/', root.findtext('metadata_license'))
-EOF
-)
-[ "$newest" = "$version" ] || fail "metainfo's newest release is '$newest', the project is $version"
-[ "$licences" = "MIT AND OFL-1.1 / CC0-1.0" ] || fail "metainfo licences (project / metadata): $licences"
-pass "desktop entry and metainfo validate; newest release is $version; licences $licences"
+newest=$(python3 -c 'import sys, xml.etree.ElementTree as ET
+rel = ET.parse(sys.argv[1]).getroot().findall("./releases/release")
+print(rel[0].get("version") if rel else "")' "$metainfo")
+[ "$newest" = "$upstream" ] || fail "metainfo's newest release is '$newest', the changelog's $upstream"
+pass "desktop entry and metainfo validate; newest release is $upstream"
 
-# Manual pages: one for the game and one for every tool on the PATH, free of
-# groff warnings and of unfilled placeholders.
-pages=(usr/share/man/man6/velmorak.6.gz)
-for tool in "$dest"/usr/bin/*; do
-  name=$(basename "$tool")
-  [ "$name" = velmorak ] && continue
-  [ -f "$dest/usr/share/man/man1/$name.1.gz" ] || fail "no manual page for /usr/bin/$name"
-  pages+=("usr/share/man/man1/$name.1.gz")
+# Manual pages: filled in, at the version, naming the installed folders.
+for page in usr/share/man/man6/velmorak.6.gz usr/share/man/man1/{rvinfo,rvview,rvconvert}.1.gz; do
+  ! zgrep -q '@[A-Z_]*@' "$unpacked/$page" || fail "$page keeps template placeholders"
+  zgrep -qF "Velmorak $upstream" "$unpacked/$page" || fail "$page does not carry version $upstream"
 done
-for page in "${pages[@]}"; do
-  gzip -t "$dest/$page" || fail "$page is not gzip"
-  warn=$(MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$dest/$page" 2>&1 >/dev/null)
-  [ -z "$warn" ] || fail "$page: $warn"
-  ! zgrep -q '@[A-Z_]*@' "$dest/$page" || fail "$page keeps template placeholders"
-  zgrep -qF "Velmorak $version" "$dest/$page" || fail "$page does not carry version $version"
-done
-zgrep -qF /usr/share/games/velmorak "$dest/usr/share/man/man6/velmorak.6.gz" ||
-  fail "velmorak(6) does not name the installed data folder"
-zgrep -qF .local/share/velmorak "$dest/usr/share/man/man6/velmorak.6.gz" ||
-  fail "velmorak(6) does not say where a player's own files go"
-pass "manual pages: ${pages[*]}"
+zgrep -qF /usr/share/games/velmorak "$unpacked/usr/share/man/man6/velmorak.6.gz" &&
+  zgrep -qF .local/share/velmorak "$unpacked/usr/share/man/man6/velmorak.6.gz" ||
+  fail "velmorak(6) does not name the installed data folder and a player's folder"
+pass "manual pages"
 
-# A different prefix at install time moves every path it names.
-DESTDIR=$work/opt cmake --install "$debbuild" --prefix /opt/velmorak >"$work/install-opt.log" 2>&1 ||
+# `cmake --install` of the build installs the packages' files; another prefix
+# at install time moves every path it names.
+[ -x "$build/velmorak" ] || "$root/scripts/build.sh" "$build" >"$work/build.log" 2>&1 ||
+  { tail -n 30 "$work/build.log" >&2; fail "could not build $build"; }
+DESTDIR=$work/dest cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
+  { cat "$work/install.log" >&2; fail "cmake --install into DESTDIR failed"; }
+(cd "$work/dest" && find . ! -type d | sed 's|^\./||' | grep -v '^usr/share/doc/' | sort) >"$work/dest.list"
+for deb in "${debs[@]}"; do deb_files "$deb"; done | grep -v '^usr/share/doc/' | sort >"$work/deb.list"
+diff -u "$work/dest.list" "$work/deb.list" >&2 || fail "cmake --install and the packages hold different files"
+for package in $packages; do
+  [ -f "$work/dest/usr/share/doc/$package/copyright" ] && [ -f "$work/dest/usr/share/doc/$package/changelog.gz" ] ||
+    fail "cmake --install gives $package no copyright file or changelog"
+done
+DESTDIR=$work/opt cmake --install "$build" --prefix /opt/velmorak >"$work/install-opt.log" 2>&1 ||
   { cat "$work/install-opt.log" >&2; fail "cmake --install --prefix /opt/velmorak failed"; }
 grep -qx 'data="/opt/velmorak/share/games/velmorak"' "$work/opt/opt/velmorak/games/velmorak" &&
-  grep -qx 'game="/opt/velmorak/lib/games/velmorak/velmorak"' "$work/opt/opt/velmorak/games/velmorak" ||
-  fail "launcher installed under /opt/velmorak names other paths"
-zgrep -qF /opt/velmorak/share/games/velmorak "$work/opt/opt/velmorak/share/man/man6/velmorak.6.gz" ||
-  fail "velmorak(6) installed under /opt/velmorak names another data folder"
-[ -f "$work/opt/opt/velmorak/share/games/velmorak/mesh/Duke.rvm" ] || fail "assets not under /opt/velmorak"
-rm -rf "$work/opt"
-pass "install-time prefix /opt/velmorak"
+  grep -qx 'game="/opt/velmorak/lib/games/velmorak/velmorak"' "$work/opt/opt/velmorak/games/velmorak" &&
+  zgrep -qF /opt/velmorak/share/games/velmorak "$work/opt/opt/velmorak/share/man/man6/velmorak.6.gz" ||
+  fail "the launcher or velmorak(6) installed under /opt/velmorak names other paths"
+rm -rf "$work/dest" "$work/opt"
+pass "cmake --install holds the packages' files; an install-time prefix moves every path"
 
-# ---------------------------------------------------------------- package
-debs=()
-declare -A deb_of
-for package in $packages; do
-  a=$arch
-  [ "$package" = velmorak-data ] && a=all
-  deb=$debbuild/${package}_${version}_$a.deb
-  [ -f "$deb" ] || { ls "$debbuild" >&2; fail "the package command made no $(basename "$deb")"; }
-  chmod 644 "$deb"
-  debs+=("$deb")
-  deb_of[$package]=$deb
-done
-extra=$(ls "$debbuild"/*.deb | grep -vxF -f <(printf '%s\n' "${debs[@]}") || true)
-[ -z "$extra" ] || fail "the package command made other packages too: $extra"
-field() { dpkg-deb -f "${deb_of[$1]}" "$2"; }
-depends_names() { field "$1" Depends | tr ',|' '\n\n' | awk '{ print $1 }'; }
-for package in $packages; do
-  [ "$(field "$package" Package)" = "$package" ] || fail "$package: package name $(field "$package" Package)"
-  [ "$(field "$package" Version)" = "$version" ] || fail "$package: version $(field "$package" Version), project $version"
-  [ -n "$(field "$package" Maintainer)" ] && [ -n "$(field "$package" Description)" ] ||
-    fail "$package lacks Maintainer or Description"
-done
-archs=$(field velmorak Architecture)/$(field velmorak-data Architecture)/$(field velmorak-tools Architecture)
-[ "$archs" = "$arch/all/$arch" ] || fail "architectures of the game, data and tools: $archs"
-sections=$(field velmorak Section)/$(field velmorak-data Section)/$(field velmorak-tools Section)
-[ "$sections" = games/games/graphics ] || fail "sections of the game, data and tools: $sections"
-# The game's library dependencies found by dpkg-shlibdeps, not written by
-# hand; its data at the very same version; no assimp, which only rvconvert uses.
-game_depends=$(field velmorak Depends)
-for lib in libc6 libstdc++6 libsdl1.2debian libsdl-image1.2 libsdl-ttf2.0-0 libgl1 libglu1-mesa velmorak-data; do
-  depends_names velmorak | grep -qxF "$lib" || fail "velmorak's Depends lacks $lib: $game_depends"
-done
-printf '%s' "$game_depends" | grep -qF "velmorak-data (= $version)" ||
-  fail "velmorak depends on another version of its data: $game_depends"
-! depends_names velmorak | grep -q '^libassimp' || fail "velmorak depends on assimp: $game_depends"
-[ "$(field velmorak-data Depends)" = fonts-cherrybomb ] || fail "velmorak-data's Depends: $(field velmorak-data Depends)"
-depends_names velmorak-tools | grep -q '^libassimp' ||
-  fail "velmorak-tools' Depends lacks assimp: $(field velmorak-tools Depends)"
-pass "packages ${debs[*]##*/}; velmorak Depends: $game_depends"
-
-# Together the packages carry what the install does, each file once and in
-# its own package, with their programs fully stripped and hardened.
-deb_files() { dpkg-deb -c "$1" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }'; }
-for deb in "${debs[@]}"; do deb_files "$deb"; done | sort >"$work/deb.list"
-(cd "$dest" && find . ! -type d | sed 's|^\./||' | sort) >"$work/dest.list"
-diff -u "$work/dest.list" "$work/deb.list" >&2 || fail "the packages and the install hold different files"
-declare -A files_of=(
-  [velmorak]='^usr/(games/velmorak|lib/games/velmorak/|share/(applications|metainfo|icons|man/man6)/)'
-  [velmorak-data]='^usr/share/games/velmorak/'
-  [velmorak-tools]='^usr/(bin/rv|share/man/man1/rv)')
-for package in $packages; do
-  wrong=$(deb_files "${deb_of[$package]}" | grep -v "^usr/share/doc/$package/" | grep -Ev "${files_of[$package]}" || true)
-  [ -z "$wrong" ] || fail "$package holds files of another package: $wrong"
-done
-for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$work/unpacked"; done
-for f in "${programs[@]}"; do
-  file -b "$work/unpacked/$f" | grep -q ', stripped' || fail "/$f is not stripped in the package"
-  ! readelf -SW "$work/unpacked/$f" | grep -qE ' \.(comment|note) ' || fail "/$f keeps .comment or .note"
-  readelf -d "$work/unpacked/$f" | grep -q 'BIND_NOW' || fail "/$f is not linked with -z now"
-  readelf -lW "$work/unpacked/$f" | grep -q 'GNU_RELRO' || fail "/$f has no RELRO"
-done
-pass "the packages hold the installed files between them, each in its place, programs stripped and hardened"
-
-# lintian, pedantic: no error and no warning; what else it says is shown.
-lintian --pedantic --info --tag-display-limit 0 "${debs[@]}" >"$work/lintian.log" 2>&1 || true
+# lintian, pedantic, on the source and every package: no error and no
+# warning; what else it says is shown.
+lintian --pedantic --tag-display-limit 0 "$dist/velmorak_${version}_$arch.changes" >"$work/lintian.log" 2>&1 || true
 grep -v '^running with root privileges' "$work/lintian.log" | sed 's/^/package:   lintian: /' || true
 ! grep -Eq '^[EW]: ' "$work/lintian.log" || fail "lintian reports errors or warnings"
-pass "lintian --pedantic: no error, no warning"
+pass "lintian --pedantic on the .changes: no error, no warning"
 
 # ---------------------------------------------------------------- apt
 if [ "$(id -u)" != 0 ]; then
   say "not root: apt-get install of the packages and the installed game not tried"
   exit 0
 fi
-for package in $packages; do
-  if dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed; then
-    fail "$package is installed already; remove it before this suite replaces it"
-  fi
-done
+[ -z "$(velmorak_packages)" ] || fail "$(velmorak_packages | tr '\n' ' ')installed already; remove them before this suite replaces them"
 packages_before=$(installed_packages)
 export DEBIAN_FRONTEND=noninteractive
 installed_by_us=1
@@ -383,13 +372,10 @@ apt_install "${deb_of[velmorak]}" "${deb_of[velmorak-data]}"
 player_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
 [ "$(PATH=$player_path command -v velmorak)" = /usr/games/velmorak ] ||
   fail "velmorak on a player's PATH is '$(PATH=$player_path command -v velmorak)'"
-dpkg -L velmorak | grep -qx /usr/share/applications/$app_id.desktop || fail "dpkg does not list the desktop entry"
 pass "apt-get install the game and its data, without the tools"
 
 # The installed game, played through its launcher from /tmp under Xvfb as a
-# player would, once on the system's SDL 1.2 and once on Debian's classic
-# SDL 1.2 (libsdl1.2debian, which the Depends also allows), unpacked into a
-# scratch folder so that the system keeps its own.
+# player would.
 play_installed() {  # WHAT [SDL_DIR [-k CASE]...]
   local log=$work/play.log
   (cd "$root/tests/e2e" && env PATH="$player_path" VELMORAK_GAME=velmorak VELMORAK_SDL_DIR="${2:-}" \
@@ -398,21 +384,22 @@ play_installed() {  # WHAT [SDL_DIR [-k CASE]...]
     { cat "$log" >&2; fail "the installed game on $1 (artefacts in $build/package/)"; }
   grep -ho '[a-z-]*: SDL 1.2 from .*' "$log" | sort -u | sed 's/^/package:   /' || true
 }
-# The game alone plays: its menu from any folder, a player's own texture.
 play_installed "the system's SDL 1.2, without the tools" "" -k menu_from_any_folder -k a_players_character_shows
 pass "installed game without the tools: menu from /tmp, a player's texture"
 
-# The tools next: the game cases convert a character with them.
-apt_install "${deb_of[velmorak-tools]}"
-[ "$(PATH=$player_path command -v rvconvert)" = /usr/bin/rvconvert ] ||
-  fail "rvconvert on a player's PATH is '$(PATH=$player_path command -v rvconvert)'"
-pass "apt-get install velmorak-tools"
-
+# The autopkgtest, on this machine: it installs the packages of the .changes
+# and the tests' dependencies (the tools among them) and plays every case.
+autopkgtest --no-built-binaries "$dist/velmorak_${version}_$arch.changes" --output-dir "$work/autopkgtest" -- null \
+  >"$work/autopkgtest.log" 2>&1 || { tail -n 60 "$work/autopkgtest.log" >&2; fail "autopkgtest failed"; }
+sed -n 's/^installed-game *\(PASS\|FAIL\|SKIP\).*/&/p' "$work/autopkgtest/summary" | sed 's/^/package:   autopkgtest: /'
+grep -qE '^installed-game +PASS' "$work/autopkgtest/summary" || fail "autopkgtest: $(cat "$work/autopkgtest/summary")"
+grep -ho '[a-z-]*: SDL 1.2 from .*' "$work/autopkgtest/installed-game-stdout" | sort -u | sed 's/^/package:   /' || true
 sdl=$(dpkg-query -W -f='${Package} ${Version}' libsdl1.2-compat-shim 2>/dev/null ||
       dpkg-query -W -f='${Package} ${Version}' libsdl1.2debian)
-play_installed "the system's SDL 1.2"
-pass "installed game on the system's SDL 1.2 ($sdl): menu from /tmp, a player's texture, a converted character, an unreadable player folder"
+pass "autopkgtest (null): installed-game PASS on the system's SDL 1.2 ($sdl)"
 
+# Debian's classic SDL 1.2 (libsdl1.2debian, which the Depends also allows),
+# unpacked into a scratch folder so that the system keeps its own.
 classic=$work/classic-sdl
 mkdir -p "$classic"
 (cd "$classic" && apt-get download -qq libsdl1.2debian) >"$work/download.log" 2>&1 ||
@@ -424,11 +411,10 @@ classic_lib=$(dirname "$(find "$classic/root" -name 'libSDL-1.2.so.0' | head -n1
 ! LD_LIBRARY_PATH=$classic_lib ldd /usr/lib/games/velmorak/velmorak | grep 'not found' ||
   fail "the classic SDL 1.2 misses libraries (scripts/packages-test.txt installs them)"
 play_installed "the classic SDL 1.2" "$classic_lib"
-pass "installed game on the classic SDL 1.2 ($(basename "$classic_deb" .deb)): the same cases"
+pass "installed game on the classic SDL 1.2 ($(basename "$classic_deb" .deb)): every case"
 
 # Playing with the player's own files leaves the installed files as they were.
-out=$(dpkg -V $packages 2>&1) || fail "dpkg -V: $out"
-[ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
+out=$(dpkg -V $packages 2>&1) && [ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
 pass "dpkg -V $packages: nothing changed"
 
 # The tools working on the installed data from any folder.
@@ -445,26 +431,25 @@ colours=$(identify -format '%k' "$work/saucer.png")
 (cd "$installed/mesh" && rvinfo --quiet Duke.rvm Duke_Still.rva Duke_Walk.rva Duke_Dance.rva Duke_Cry.rva &&
   rvinfo --quiet SpaceShip.rvm IceCreamWorld.rvm) >"$work/rvinfo.out" 2>&1 ||
   { cat "$work/rvinfo.out" >&2; fail "installed rvinfo finds problems in the installed meshes"; }
-[ "$(rvconvert --version)" = "rvconvert $version" ] || fail "rvconvert --version says '$(rvconvert --version)'"
-out=$(dpkg -V $packages 2>&1) || fail "dpkg -V: $out"
-[ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
-pass "installed tools: rvview draws the saucer, rvinfo finds no problem, rvconvert $version"
+[ "$(rvconvert --version)" = "rvconvert $upstream" ] || fail "rvconvert --version says '$(rvconvert --version)'"
+out=$(dpkg -V $packages 2>&1) && [ -z "$out" ] || fail "dpkg -V finds installed files changed: $out"
+pass "installed tools: rvview draws the saucer, rvinfo finds no problem, rvconvert $upstream"
 
-# ---------------------------------------------------------------- remove
-apt-get remove -y -qq -o DPkg::Lock::Timeout=600 $packages >"$work/apt.log" 2>&1 ||
-  { cat "$work/apt.log" >&2; fail "apt-get remove $packages"; }
+# ---------------------------------------------------------------- purge
+ours=$(velmorak_packages)
+apt-get purge -y -qq -o DPkg::Lock::Timeout=600 $ours >"$work/apt.log" 2>&1 ||
+  { cat "$work/apt.log" >&2; fail "apt-get purge $ours"; }
 installed_by_us=0
-for package in $packages; do
-  ! dpkg-query -W -f='${db:Status-Status}' "$package" 2>/dev/null | grep -qx installed || fail "$package still installed"
-done
+[ -z "$(velmorak_packages)" ] || fail "$(velmorak_packages | tr '\n' ' ')still known to dpkg after the purge"
 for f in /usr/games/velmorak /usr/bin/rvinfo /usr/lib/games/velmorak /usr/share/games/velmorak \
          /usr/share/applications/$app_id.desktop /usr/share/doc/velmorak; do
-  [ ! -e "$f" ] || fail "$f is left after removal"
+  [ ! -e "$f" ] || fail "$f is left after the purge"
 done
-# Dependencies that apt brought in for the packages go too.
+# Dependencies that apt brought in for the packages and their tests go too.
 extra=$(comm -13 <(printf '%s\n' "$packages_before") <(installed_packages))
 if [ -n "$extra" ]; then
-  apt-get remove -y -qq -o DPkg::Lock::Timeout=600 $extra >/dev/null 2>&1 || fail "could not remove $extra"
+  apt-get purge -y -qq -o DPkg::Lock::Timeout=600 $extra >/dev/null 2>&1 || fail "could not purge $extra"
 fi
-pass "apt-get remove leaves the machine with the packages it had"
+[ -z "$(comm -13 <(printf '%s\n' "$packages_before") <(installed_packages))" ] || fail "packages left behind: $extra"
+pass "apt-get purge leaves the machine with the packages it had ($(echo $ours))"
 say "all packaging checks passed"

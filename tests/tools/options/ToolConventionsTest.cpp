@@ -32,7 +32,7 @@ TEST_P(ToolConventions, HelpAndVersionGoToStandardOutput) {
     for (const char* version : {"--version", "-V"}) {
         const CommandResult r = runCommand(GetParam().path, {version});
         EXPECT_EQ(r.exitCode, 0) << version;
-        EXPECT_EQ(r.out, name + " 1.0.0\n");
+        EXPECT_EQ(r.out, name + " " VELMORAK_VERSION "\n");
         EXPECT_EQ(r.err, "");
     }
 }

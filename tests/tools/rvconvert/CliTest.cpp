@@ -52,7 +52,7 @@ TEST(RvconvertCli, HelpAndVersionGoToStandardOutput) {
     EXPECT_EQ(help.err, "");
     const ToolResult version = runConverter({"--version"});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, "rvconvert 1.0.0\n");
+    EXPECT_EQ(version.out, "rvconvert " VELMORAK_VERSION "\n");
 }
 
 // The height advised for a character is that of the game's own, the same in
