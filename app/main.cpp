@@ -13,6 +13,8 @@
 #include "hud/HudMessage.h"
 #include "hud/MainMenu.h"
 #include "render/StillScene.h"
+#include "app/FrameRate.h"
+#include "app/Gamepad.h"
 #include "app/StopSignal.h"
 #include "app/Timer.h"
 #include "math/Vector3.h"
@@ -28,6 +30,7 @@ int g_depth = 24;
 namespace {
 void quitTtf() { TTF_Quit(); }
 void quitSdl() { SDL_Quit(); }
+double g_lastMatchFrame = 0.0;  // the previous match frame's interval, s
 }  // namespace
 
 bool initializeSDL() {
@@ -117,9 +120,29 @@ void renderScene() {
     Frame::end();
 }
 
+void beginMatchFrames() {
+    RestartFrameInterval();
+    g_lastMatchFrame = 0.0;
+}
+
+int updateMatchFrame() {
+    Camera* camera = Camera::getInstance();
+    camera->update();
+    const double interval = camera->getCurrentFPS();
+    const FrameSteps steps = PlanFrameSteps(interval, g_lastMatchFrame);
+    g_lastMatchFrame = interval;
+    int outcome = OUTCOME_PLAYING;
+    // A stop signal is noticed between steps: a frame of many steps ends as soon.
+    for (int i = 0; i < steps.count && outcome == OUTCOME_PLAYING && !StopSignal::requested(); ++i) {
+        camera->setCurrentFPS(steps.seconds);
+        outcome = World::getInstance()->update();
+    }
+    return outcome;
+}
+
 int runMatch() {
-    World* world = World::getInstance();
     int done = MATCH_RUNNING;
+    beginMatchFrames();
     SDL_Event event;
     while (done == MATCH_RUNNING) {
         if (StopSignal::requested()) return MATCH_STOPPED;
@@ -130,11 +153,12 @@ int runMatch() {
                 else if (event.key.keysym.sym == SDLK_F1) toggleFullScreen();
             } else if (event.type == SDL_QUIT) {
                 done = MATCH_PLAYER_WINS;
+            } else if (Gamepad::keyFor(event, Gamepad::layout()) == SDLK_ESCAPE) {
+                done = MATCH_ABANDONED;  // B or Back
             }
         }
-        Camera::getInstance()->update();
         // An outcome overrides whatever this frame's events asked for.
-        const int retVal = world->update();
+        const int retVal = updateMatchFrame();
         if (retVal == OUTCOME_PLAYER_WINS) {
             FixedOutput::write(FixedOutput::kPlayerWins);
             done = MATCH_PLAYER_WINS;

@@ -44,6 +44,11 @@ bool isExtensionSupported(std::string ext);              // substring test on GL
 
 void renderLoop();   // menu, countdown, match, final sequence, until "Quit" or a stop signal
 int runMatch();      // one match loop from a freshly reset world; returns the final `done`
+// One frame of the match's rules: measures the frame interval and plays it
+// in steps (app/FrameRate.h), the world's update once per step until an
+// outcome; returns that Outcome or OUTCOME_PLAYING.
+int updateMatchFrame();
+void beginMatchFrames();  // the next match frame measures from now
 void renderScene();  // one match frame: clear, look, world, swap
 void runCountdown();  // "3", "2", "1", "GO!!" on black, about 3.5 s
 void runFinalAnimation(int winner);  // 3 s of the world's closing animation, "Winner !" for a player win

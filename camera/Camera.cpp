@@ -48,4 +48,6 @@ void Camera::look() {
 
 double Camera::getCurrentFPS() { return _fps; }
 
+void Camera::setCurrentFPS(double seconds) { _fps = seconds; }
+
 double Camera::getSpeed() { return _speed; }

@@ -4,6 +4,7 @@
 
 #include "game/Animations.h"
 #include "camera/Camera.h"
+#include "app/Gamepad.h"
 #include "app/Input.h"
 #include "game/World.h"
 
@@ -53,9 +54,8 @@ void Actor::handleInput() {
     int direction = -1;
 
     if (_joystick) {
-        const int x = Input::joystickAxis(_joystick, 0);
-        const int y = Input::joystickAxis(_joystick, 1);
-        // Only the signs count: there is no dead zone.
+        int x = 0, y = 0;
+        Gamepad::steering(Input::padState(_joystick), Gamepad::layout(), &x, &y);
         if (x > 0) direction = y < 0 ? 4 : (y == 0 ? 3 : 6);
         else if (x == 0) direction = y < 0 ? 0 : (y == 0 ? -1 : 1);
         else direction = y < 0 ? 5 : (y == 0 ? 2 : 7);

@@ -8,7 +8,7 @@
 
 // A flying saucer that hunts the player.
 //
-// Each frame (update) it spins and, unless paused, runs one pursuit step:
+// Each step (update) it spins and, unless paused, runs one pursuit step:
 // the direction towards the player from the octant table (aggressiveness 1
 // and 3) or the quadrant table (2); 1 also swerves away from a ship within
 // 2.5, 2 recoils for 1.4 s after a collision, 3 chases directly. It fires

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include "app/Gamepad.h"
 #include "game/Animations.h"
 #include "hud/HudInGame.h"
 #include "render/SuperModel.h"
@@ -11,12 +12,6 @@
 #include "render/TexturedQuads.h"
 #include "app/AssetFiles.h"
 #include "app/FixedOutput.h"
-
-namespace {
-// The first joystick, opened at the first set-up that finds one and reused
-// by every later set-up rather than opened again.
-SDL_Joystick* g_joystick = nullptr;
-}  // namespace
 
 World* World::getInstance() {
     static World instance;
@@ -59,11 +54,8 @@ void World::init() {
         ship->setAggressiveness(kShips[i].aggressiveness);
     }
 
-    if (SDL_NumJoysticks() > 0) {
-        SDL_JoystickEventState(SDL_ENABLE);
-        if (!g_joystick) g_joystick = SDL_JoystickOpen(0);
-        if (g_joystick) _player1->setJoystick(g_joystick);
-    }
+    // The first joystick steers the player; opened once and shared by every match.
+    if (SDL_Joystick* joystick = Gamepad::first()) _player1->setJoystick(joystick);
 
     const std::array<SpaceShip*, 3> ships = getShips();
     for (int i = 0; i < 3; ++i) {

@@ -17,11 +17,12 @@
 // radius 6.5 as its collision radius), the player and three ships, which it
 // creates afresh at every reset().
 //
-// Rules, once per frame in update(): more than 30 s since the set-up, the
-// player wins (OUTCOME_PLAYER_WINS); a ship's catch, the ships win
-// (OUTCOME_SHIPS_WIN); otherwise the counter is fed once a second, ships
-// closer than 1.5 times their radius on both X and Z are paused and told,
-// and every actor acts and animates (OUTCOME_PLAYING).
+// Rules, once per step in update() (a frame is one step or several: see
+// app/FrameRate.h): more than 30 s since the set-up, the player wins
+// (OUTCOME_PLAYER_WINS); a ship's catch, the ships win (OUTCOME_SHIPS_WIN);
+// otherwise the counter is fed once a second, ships closer than 1.5 times
+// their radius on both X and Z are paused and told, and every actor acts and
+// animates (OUTCOME_PLAYING).
 class World : public Object {
 public:
     static constexpr double kMatchSeconds = 30.0;     // the player wins after more than this

@@ -2,6 +2,7 @@
 
 #include "camera/Camera.h"
 #include "render/Frame.h"
+#include "app/Gamepad.h"
 #include "app/StopSignal.h"
 #include "app/SystemConfig.h"
 #include "render/Texture.h"
@@ -122,8 +123,10 @@ void MainMenu::draw() {
 bool MainMenu::handleKeyPress() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type != SDL_KEYDOWN) continue;
-        switch (event.key.keysym.sym) {
+        // A gamepad's buttons and D-pad count as the keys they stand for.
+        const SDLKey key = event.type == SDL_KEYDOWN ? event.key.keysym.sym
+                                                     : Gamepad::keyFor(event, Gamepad::layout());
+        switch (key) {
             case SDLK_UP:
                 if (_current == "quit") _current = "play";
                 break;
@@ -141,6 +144,7 @@ bool MainMenu::handleKeyPress() {
 
 bool MainMenu::run() {
     while (!StopSignal::requested()) {
+        Gamepad::first();  // a pad that appeared since (in a browser, at its first press) sends events
         draw();
         if (handleKeyPress()) return _current == "play";
     }

@@ -9,4 +9,4 @@ root=${1:?repository root}
 "$root/scripts/web.sh" --build-only
 cd "$root/tests/web"
 VELMORAK_BUILD_DIR=$root/build VELMORAK_WEB_SITE=$root/build-web/site PYTHONDONTWRITEBYTECODE=1 \
-  /usr/bin/python3 -m unittest -v test_site test_web
+  /usr/bin/python3 -m unittest -v test_site test_web test_gamepad

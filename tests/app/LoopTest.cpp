@@ -1,6 +1,7 @@
 // The outer loop, the match loop, the countdown and the final sequence,
 // driven in-process: events pushed into SDL's queue, time from the driven
 // clock, assets from the game's test folder.
+#include <algorithm>
 #include <csignal>
 #include <cmath>
 #include <functional>
@@ -137,10 +138,19 @@ TEST_F(Loop, FinalSequenceLastsThreeSecondsUnderWinnerOrLoser) {
     }
 }
 
-// Escape and a close request end the match, but an outcome in the same
-// frame wins over them.
+void pushButton(int button) {
+    SDL_Event e = {};
+    e.type = SDL_JOYBUTTONDOWN;
+    e.jbutton.type = SDL_JOYBUTTONDOWN;
+    e.jbutton.button = static_cast<Uint8>(button);
+    e.jbutton.state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+}
+
+// Escape (or a pad's B or Back) and a close request end the match, but an
+// outcome in the same frame wins over them.
 TEST_F(Loop, AnOutcomeInTheSameFrameWinsOverEscapeAndClose) {
-    enum Event { NONE, ESCAPE, CLOSE, F1 };
+    enum Event { NONE, ESCAPE, CLOSE, F1, PAD_B, PAD_BACK };
     enum World_ { PLAYING, CAUGHT, TIMED_OUT };
     struct Case {
         Event event;
@@ -157,6 +167,9 @@ TEST_F(Loop, AnOutcomeInTheSameFrameWinsOverEscapeAndClose) {
         {CLOSE, TIMED_OUT, 1, "player 1 wins\n"},
         {NONE, CAUGHT, 2, "SpaceShips win\n"},
         {F1, CAUGHT, 2, "SpaceShips win\n"},  // the toggle's result does not matter
+        {PAD_B, PLAYING, -1, ""},
+        {PAD_BACK, PLAYING, -1, ""},
+        {PAD_B, CAUGHT, 2, "SpaceShips win\n"},
     };
     for (const Case& c : cases) {
         world->reset();
@@ -165,6 +178,8 @@ TEST_F(Loop, AnOutcomeInTheSameFrameWinsOverEscapeAndClose) {
         if (c.event == ESCAPE) pushKey(SDLK_ESCAPE);
         if (c.event == CLOSE) pushQuit();
         if (c.event == F1) pushKey(SDLK_F1);
+        if (c.event == PAD_B) pushButton(1);
+        if (c.event == PAD_BACK) pushButton(6);
         CoutCapture out;
         EXPECT_EQ(runMatch(), c.done) << c.event << "/" << c.world;
         // Only the outcome line is under test here.
@@ -439,6 +454,161 @@ TEST_F(Loop, AStopSignalDuringTheCountdownEndsTheOuterLoopWithoutAMatch) {
     EXPECT_LT(gametest::time() - g_stopRaised, 200u);
     EXPECT_EQ(world->getPlayer1()->getID(), player);  // no match was set up
     StopSignal::clear();
+}
+
+// --- the rules at any frame rate ------------------------------------------
+//
+// Matches played frame by frame through updateMatchFrame() on the driven
+// clock, one reading per frame, as the frame clock plays them in the real
+// game.
+
+struct Played {
+    int outcome;
+    double seconds;  // clock time of the last frame, from the set-up
+};
+
+class Pace : public Loop {
+protected:
+    void SetUp() override {
+        Loop::SetUp();
+        gametest::releaseAllKeys();
+    }
+    void TearDown() override {
+        gametest::releaseAllKeys();
+        Loop::TearDown();
+    }
+    // A fresh match, the player holding `key` (0 for none), set up at the
+    // same clock time every time: which frame a timer's strict test first
+    // passes on can hang on the rounding of the clock's readings.
+    void setUpMatch(int key) {
+        gametest::setTime(1000);
+        world->reset();
+        gametest::releaseAllKeys();
+        if (key) gametest::setKey(key, true);
+        start = gametest::time();
+        beginMatchFrames();
+        at = 0;
+    }
+    // Frames of `interval` ms until an outcome or `until` ms from the set-up.
+    Played playFrames(std::uint32_t interval, std::uint32_t until = 40000) {
+        CoutCapture quiet;
+        int outcome = OUTCOME_PLAYING;
+        while (outcome == OUTCOME_PLAYING && at + interval <= until) outcome = frame(interval);
+        return Played{outcome, at / 1000.0};
+    }
+    int frame(std::uint32_t interval) {
+        at += interval;
+        gametest::setTime(start + at);
+        return updateMatchFrame();
+    }
+    Played play(std::uint32_t interval, int key) {
+        setUpMatch(key);
+        return playFrames(interval);
+    }
+    std::uint32_t start = 0;
+    std::uint32_t at = 0;  // ms from the set-up to the last frame
+};
+
+// The outcomes and times below are those the game gave before long frames
+// were played in steps: at 30 frames a second and faster a frame is still
+// one step, and every match ends as it did.
+TEST_F(Pace, AtThirtyFramesASecondAndFasterAMatchEndsAsItAlwaysDid) {
+    struct Case {
+        std::uint32_t interval;
+        int key;
+        double seconds;  // caught after
+    };
+    const Case cases[] = {
+        {16, 0, 1.280},           {33, 0, 1.320},
+        {16, SDLK_UP, 2.160},     {33, SDLK_UP, 2.178},     {16, SDLK_LEFT, 1.568},
+        {33, SDLK_LEFT, 1.617},   {16, SDLK_DOWN, 1.552},   {33, SDLK_DOWN, 1.584},
+        {16, SDLK_RIGHT, 2.240},  {33, SDLK_RIGHT, 2.211},  {20, SDLK_RIGHT, 2.240},
+    };
+    for (const Case& c : cases) {
+        const Played p = play(c.interval, c.key);
+        EXPECT_EQ(p.outcome, OUTCOME_SHIPS_WIN) << c.interval << " ms, key " << c.key;
+        EXPECT_NEAR(p.seconds, c.seconds, 1e-9) << c.interval << " ms, key " << c.key;
+    }
+}
+
+// Before, from 9 frames a second down a saucer's step was longer than its
+// dead-centre window and a player who never moved lived out the match (at
+// 111, 200, 250 and 333 ms); played in steps of at most 1/30 s, the chase
+// is the same at every rate.
+TEST_F(Pace, AtEverySteadyRateDownToThreeFramesASecondAStillPlayerIsCaughtAsAtSixty) {
+    const Played fast = play(16, 0);
+    ASSERT_EQ(fast.outcome, OUTCOME_SHIPS_WIN);
+    for (std::uint32_t interval : {33u, 70u, 100u, 111u, 140u, 200u, 250u, 333u}) {
+        const Played p = play(interval, 0);
+        EXPECT_EQ(p.outcome, OUTCOME_SHIPS_WIN) << interval << " ms frames";
+        EXPECT_NEAR(p.seconds, fast.seconds, 0.5) << interval << " ms frames";
+    }
+}
+
+// A stall in the middle of a match (a suspended process, a debugger) is
+// one step of a 30-fps frame: no actor moves further in the frame after it,
+// the match clock counts it, and the chase goes on from where it was.
+TEST_F(Pace, AfterAStallOfAnyLengthEveryActorMovesAtMostOneThirtiethOfASecond) {
+    const double shipStep = 25.0 / 3.0 * 0.8 / 30.0;  // the fastest ship's 30-fps step
+    const double playerStep = 25.0 / 3.0 * 1.3 / 30.0;
+    for (std::uint32_t stall : {600u, 5000u}) {
+        const std::string label = std::to_string(stall) + " ms stall";
+        setUpMatch(0);
+        // 1.104 s at 60 frames a second: the ships have left their first
+        // pause and are closing in; nobody is caught yet.
+        ASSERT_EQ(playFrames(16, 1104).outcome, OUTCOME_PLAYING) << label;
+        Vector3 before[4];
+        Actor* const actors[4] = {world->getPlayer1(), world->getShip1(), world->getShip2(), world->getShip3()};
+        for (int i = 0; i < 4; ++i) before[i] = actors[i]->getAllTranslate();
+        gametest::setKey(SDLK_RIGHT, true);
+        int outcome = OUTCOME_PLAYING;
+        {
+            CoutCapture quiet;
+            outcome = frame(stall);
+        }
+        gametest::releaseAllKeys();
+        ASSERT_EQ(outcome, OUTCOME_PLAYING) << label;
+        EXPECT_NEAR(Camera::getInstance()->getCurrentFPS(), 1.0 / 30.0, 1e-12) << label;
+        double moved[4];
+        for (int i = 0; i < 4; ++i) {
+            Vector3 now = actors[i]->getAllTranslate();
+            moved[i] = std::hypot(now.getX() - before[i].getX(), now.getZ() - before[i].getZ());
+        }
+        EXPECT_NEAR(moved[0], playerStep, 1e-9) << label << ": the player's step";
+        for (int i = 1; i < 4; ++i) EXPECT_LE(moved[i], shipStep + 1e-9) << label << ": ship " << i;
+        EXPECT_GT(std::max({moved[1], moved[2], moved[3]}), 0.0) << label << ": the ships stood still";
+
+        // The match clock kept the real time; the chase resumes at 60 fps.
+        const Played rest = playFrames(16);
+        EXPECT_EQ(rest.outcome, OUTCOME_SHIPS_WIN) << label;
+        EXPECT_LT(rest.seconds, (1104 + stall) / 1000.0 + 2.0) << label;
+    }
+}
+
+// The countdown between the last menu frame and the match is not a frame
+// interval: before, the first frame stepped by its 3.5 s (every step ran
+// past the rim and was dropped; the ships spun 350 degrees).
+TEST_F(Pace, TheFirstMatchFrameDoesNotCountTheCountdown) {
+    gametest::setStep(1);
+    {
+        CoutCapture quiet;
+        Camera::getInstance()->update();  // the menu's last frame
+    }
+    gametest::advance(3500);
+    world->reset();
+    gametest::setKey(SDLK_RIGHT, true);
+    pushKey(SDLK_ESCAPE);  // one frame
+    const double x = world->getPlayer1()->getAllTranslate().getX();
+    {
+        CoutCapture quiet;
+        EXPECT_EQ(runMatch(), MATCH_ABANDONED);
+    }
+    gametest::setStep(0);
+    const double step = Camera::getInstance()->getCurrentFPS();
+    EXPECT_GT(step, 0.0);
+    EXPECT_LE(step, 0.01);  // a few clock readings
+    EXPECT_NEAR(world->getPlayer1()->getAllTranslate().getX() - x, 25.0 / 3.0 * 1.3 * step, 1e-9);
+    EXPECT_NEAR(world->getShip1()->*ShipAccess::spin(), 100.0 * step, 1e-9);
 }
 
 }  // namespace

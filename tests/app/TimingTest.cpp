@@ -84,6 +84,54 @@ TEST_F(Timing, FrameRateMeasuresIntervalsAndReportsOnceASecond) {
     }
 }
 
+// How a frame is played: one step up to 1/30 s; a steady slower frame in
+// equal steps of at most 1/30 s, up to half a second; a stall (longer than
+// that, or more than twice the frame before) as one step of 1/30 s.
+TEST(FrameStepsTest, LongFramesArePlayedInStepsOfAtMostAThirtiethAndStallsAreCut) {
+    const double bound = 1.0 / 30.0;
+    struct Case {
+        double interval, previous;
+        int count;
+        double seconds;
+    };
+    const Case cases[] = {
+        {0.016, 0.016, 1, 0.016},
+        {0.033, 0.0, 1, 0.033},          // the frame of 30 fps is one step after anything
+        {bound, 0.0, 1, bound},
+        {0.0, 0.016, 1, 0.0},            // a frame with no time still updates the world once
+        {-4294967.0, 0.016, 1, 0.0},     // the tick count wrapped: no step backwards
+        {0.034, 0.034, 2, 0.017},
+        {0.070, 0.070, 3, 0.070 / 3},
+        {0.100, 0.100, 3, 0.100 / 3},    // exactly three steps, not four
+        {1.0 / 3.0, 1.0 / 3.0, 10, bound},
+        {0.5, 0.5, 15, bound},           // the longest frame played in full
+        {0.100, 0.050, 3, 0.100 / 3},    // twice the frame before is still a rate
+        {0.100, 0.049, 1, bound},        // more is a stall
+        {0.600, 0.016, 1, bound},
+        {0.600, 0.600, 1, bound},        // a stall after a stall
+        {5.0, 0.016, 1, bound},
+        {3600.0, 5.0, 1, bound},
+    };
+    for (const Case& c : cases) {
+        const FrameSteps steps = PlanFrameSteps(c.interval, c.previous);
+        EXPECT_EQ(steps.count, c.count) << c.interval << " after " << c.previous;
+        EXPECT_NEAR(steps.seconds, c.seconds, 1e-12) << c.interval << " after " << c.previous;
+        EXPECT_LE(steps.seconds, bound);
+    }
+}
+
+TEST_F(Timing, RestartMakesTheNextIntervalCountFromNow) {
+    CoutCapture quiet;
+    g_ms = 50000;
+    CalculateFrameRate();
+    g_ms = 53500;  // a countdown later
+    RestartFrameInterval();
+    g_ms = 53516;
+    EXPECT_NEAR(CalculateFrameRate(), 0.016, 1e-12);
+    g_ms = 53532;
+    EXPECT_NEAR(CalculateFrameRate(), 0.016, 1e-12);  // and on from there as before
+}
+
 TEST(SystemConfigTest, ScreenIsAlways1024By768) {
     EXPECT_EQ(SystemConfig::getInstance(), SystemConfig::getInstance());
     EXPECT_EQ(SystemConfig::getInstance()->getWidth(), 1024);

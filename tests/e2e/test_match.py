@@ -1,9 +1,9 @@
 """Matches of the real game: countdown, play, outcomes, final sequences.
 
-A character that stands still is caught within seconds, which gives a lost
-match quickly (when the game runs at a fair frame rate: see StillMatches). Where a case needs the match to go on for a while (Escape or a
-close request in the middle of play) the pilot keeps the character away from
-the saucers.
+A character that stands still is caught within seconds, at whatever frame
+rate the machine draws, which gives a lost match quickly. Where a case needs
+the match to go on for a while (Escape or a close request in the middle of
+play) the pilot keeps the character away from the saucers.
 """
 
 import os
@@ -35,61 +35,18 @@ def fps_lines(session, since, until):
     return [t for t, line in session.lines(since=since) if line.startswith("fps: ") and t <= until]
 
 
-# The saucers move by their speed times the frame interval and fire when
-# they pass over the character; at a steady frame rate below about ten frames
-# a second those steps carry them across a character who stands still without
-# ever ending one within reach of the beam, and he may live out the match.
-# Such a match says nothing about the chase: a match won standing still while
-# the game reported fewer frames than this in some second is played again.
-FAIR_FPS = 12
-STILL_ATTEMPTS = 3
-
-
-def match_frame_counts(session, sent, until):
-    """The frame counts the game reported during the match started by the
-    Return sent at `sent`, up to `until`. The countdown reports nothing, and
-    the first report after it, from the match's first frame, also counts
-    menu frames: it is left out."""
-    reports = [int(float(line[5:])) for t, line in session.lines(since=sent + 3.0)
-               if line.startswith("fps: ") and t <= until]
-    return reports[1:]
-
-
-class StillMatches:
-    """Matches in which the character stands still, from the menu to the
-    outcome; one that he survives while the game ran too slowly for a fair
-    chase is noted, and another match is played in its place."""
-
-    def __init__(self, case, session, attempts=STILL_ATTEMPTS):
-        self.case, self.s, self.left = case, session, attempts
-        self.played = 0
-        self.slow = []
-
-    def lose(self, what, countdown=False):
-        """Plays until the saucers win a match: (first picture, outcome time)."""
-        s = self.s
-        while True:
-            s.wait_picture(screens.is_menu, f"the menu before {what}")
-            sent = time.monotonic()
-            s.key("Return")
-            if countdown:
-                s.wait_picture(screens.is_countdown, f"the countdown of {what}")
-            first = s.wait_picture(screens.is_match, what, interval=0.01)
-            t_out, line = s.wait_line(r"^(player 1 wins|SpaceShips win)$", timeout=60, since=first.taken)
-            self.played += 1
-            if line == "SpaceShips win":
-                return first, t_out
-            counts = match_frame_counts(s, sent, t_out)
-            rate = f"{min(counts)} to {max(counts)}" if counts else "no"
-            self.case.assertTrue(not counts or min(counts) < FAIR_FPS,
-                                 f"the character stood still through {what} and won, "
-                                 f"with {rate} frames a second")
-            self.slow.append(counts)
-            s.note(f"{what}: won standing still at {rate} frames a second, too slow for a fair chase")
-            self.left -= 1
-            if self.left <= 0:
-                self.case.fail(f"every match ran below {FAIR_FPS} frames a second at times, too slowly "
-                               f"for the saucers to catch a character standing still; frame counts: {self.slow}")
+def lose(session, what, countdown=False):
+    """From the menu through a match in which the character stands still to
+    its outcome, which must be the saucers': (first picture, outcome time)."""
+    session.wait_picture(screens.is_menu, f"the menu before {what}")
+    session.key("Return")
+    if countdown:
+        session.wait_picture(screens.is_countdown, f"the countdown of {what}")
+    first = session.wait_picture(screens.is_match, what, interval=0.01)
+    t_out, line = session.wait_line(r"^(player 1 wins|SpaceShips win)$", timeout=60, since=first.taken)
+    if line != "SpaceShips win":
+        raise AssertionError(f"the character stood still through {what} and won")
+    return first, t_out
 
 
 def play(session):
@@ -157,9 +114,9 @@ class MatchTest(unittest.TestCase):
             self.assertTrue(screens.looks_like_text((0, 0, seen[3][1], 0), texts["GO!!"]), seen[3][1])
             # The countdown is timed on the wall clock: 3.5 s at least.
             self.assertGreaterEqual(first.taken - sent, 3.45)
-            # No frame interval is measured during the countdown. The first
-            # frame of the match measures one that spans it, and reports
-            # before it is drawn: at most that one line, stamped before the
+            # No frame is counted during the countdown. The first frame of
+            # the match closes the frame-rate window that spans it, and
+            # reports before it is drawn: at most that one line, stamped before the
             # first picture of the match however long that frame took, and
             # the frame-rate report before it came a whole countdown earlier
             # (a countdown that measured its frames would report every second).
@@ -178,7 +135,7 @@ class MatchTest(unittest.TestCase):
     def test_standing_still_loses_with_the_loser_sequence_then_the_menu(self):
         texts = widths("Winner !", "Loser !")
         with Session("lost") as s:
-            first, t_out = StillMatches(self, s).lose("the match")
+            first, t_out = lose(s, "the match")
             _, lasted = s.wait_line(r"^you lasted: ", since=first.taken)
             m = re.fullmatch(r"you lasted: (\d+(?:\.\d+)?) seconds", lasted)
             self.assertTrue(m, lasted)
@@ -300,12 +257,11 @@ class MatchTest(unittest.TestCase):
 
     def test_matches_in_a_row_each_start_with_a_countdown_and_fresh_actors(self):
         with Session("in-a-row") as s:
-            matches = StillMatches(self, s)
             for match in range(1, 4):
-                first, _ = matches.lose(f"match {match}", countdown=True)
+                first, _ = lose(s, f"match {match}", countdown=True)
                 # The previous character was beamed up; a new one stands at the start.
                 self.assert_scene_of_a_new_match(first)
-                self.assertEqual(len(outcome_lines(s)), matches.played)
+                self.assertEqual(len(outcome_lines(s)), match)
             lasted = [l for _, l in s.lines() if l.startswith("you lasted: ")]
             self.assertEqual(len(lasted), 3)
             s.wait_picture(screens.is_menu, "the menu after three matches")

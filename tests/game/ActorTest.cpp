@@ -24,8 +24,8 @@ protected:
     }
 };
 
-Sint16 g_axes[2] = {0, 0};
-Sint16 fakeAxis(SDL_Joystick*, int axis) { return g_axes[axis]; }
+PadState g_pad = {0, 0, SDL_HAT_CENTERED, 0};
+PadState fakePad(SDL_Joystick*) { return g_pad; }
 SDL_Joystick* const kFakeJoystick = reinterpret_cast<SDL_Joystick*>(0x10);
 
 using ActorTest = GameFixture;
@@ -79,33 +79,51 @@ TEST_F(ActorTest, OwnKeysReplaceTheArrows) {
     EXPECT_EQ(actor.last, 3);
 }
 
-TEST_F(ActorTest, JoystickCountsBySignAndAnyKeyOverridesIt) {
-    Input::setAxisSource(fakeAxis);
+// The stick counts past SDL's usual dead zone of 8000 on each axis; the
+// D-pad (hat 0) steers like the stick pushed all the way and wins over it
+// on the axis it presses; any key wins over both.
+TEST_F(ActorTest, JoystickCountsPastTheDeadZoneWithTheDpadOverItAndAnyKeyOverBoth) {
+    Input::setPadSource(fakePad);
     struct Case {
         Sint16 x, y;
+        Uint8 hat;
         int expected;
     };
     const Case cases[] = {
-        {1, -1, 4}, {1, 0, 3},  {32767, 1, 6},     // the smallest deflection counts
-        {0, -5, 0}, {0, 0, -1}, {0, 5, 1},
-        {-1, -1, 5}, {-32768, 0, 2}, {-1, 1, 7},
+        {0, 0, SDL_HAT_CENTERED, -1},
+        {1200, -900, SDL_HAT_CENTERED, -1},  // a pad at rest, a few hundredths off centre
+        {8000, 0, SDL_HAT_CENTERED, -1},     // the edge of the dead zone is still centre
+        {-8000, 8000, SDL_HAT_CENTERED, -1},
+        {8001, 0, SDL_HAT_CENTERED, 3},
+        {-8001, 0, SDL_HAT_CENTERED, 2},
+        {0, -8001, SDL_HAT_CENTERED, 0},
+        {0, 8001, SDL_HAT_CENTERED, 1},
+        {20000, 8000, SDL_HAT_CENTERED, 3},  // a diagonal needs both axes out
+        {8001, -8001, SDL_HAT_CENTERED, 4},
+        {-32768, -32768, SDL_HAT_CENTERED, 5},
+        {32767, 32767, SDL_HAT_CENTERED, 6},
+        {-32768, 32767, SDL_HAT_CENTERED, 7},
+        {0, 0, SDL_HAT_UP, 0},
+        {0, 0, SDL_HAT_RIGHTDOWN, 6},
+        {0, 0, SDL_HAT_LEFTUP, 5},
+        {30000, 0, SDL_HAT_LEFT, 2},      // the D-pad wins on its axis
+        {30000, 0, SDL_HAT_UP, 4},        // and leaves the other to the stick
+        {1200, -900, SDL_HAT_DOWN, 1},
     };
     RecordingActor actor;
     actor.setJoystick(kFakeJoystick);
     for (const Case& c : cases) {
-        g_axes[0] = c.x;
-        g_axes[1] = c.y;
+        g_pad = PadState{c.x, c.y, c.hat, 0};
         actor.update();
-        EXPECT_EQ(actor.last, c.expected) << c.x << "," << c.y;
+        EXPECT_EQ(actor.last, c.expected) << c.x << "," << c.y << " hat " << int(c.hat);
     }
-    g_axes[0] = 1;  // right on the stick, left on the keys: the keys win
-    g_axes[1] = 1;
+    g_pad = PadState{30000, 30000, SDL_HAT_RIGHT, 0};  // right on the pad, left on the keys: the keys win
     gametest::setKey(SDLK_LEFT, true);
     actor.update();
     EXPECT_EQ(actor.last, 2);
 
     gametest::releaseAllKeys();
-    actor.setJoystick(nullptr);  // no joystick: the stick is not read
+    actor.setJoystick(nullptr);  // no joystick: the pad is not read
     actor.update();
     EXPECT_EQ(actor.last, -1);
 }

@@ -23,7 +23,7 @@ void GameFixture::SetUp() {
     gametest::setStep(0);
     gametest::setClockHook(nullptr);
     gametest::installKeys();
-    Input::setAxisSource(nullptr);
+    Input::setPadSource(nullptr);
     setFrame(0.0);
 }
 
@@ -31,7 +31,7 @@ void GameFixture::TearDown() {
     gametest::setStep(0);
     gametest::setClockHook(nullptr);
     gametest::releaseAllKeys();
-    Input::setAxisSource(nullptr);
+    Input::setPadSource(nullptr);
 }
 
 void GameFixture::setFrame(double seconds) {

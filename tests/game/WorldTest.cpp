@@ -22,12 +22,6 @@ protected:
         gametest::setTime(start + msSinceReset);
         return world->update();
     }
-    // One frame ending `msSinceReset` after the reset that lasted `interval`.
-    int updateAtWithFrame(std::uint32_t msSinceReset, std::uint32_t interval) {
-        gametest::setTime(start + msSinceReset - interval);
-        setFrame(interval / 1000.0);
-        return world->update();
-    }
     void placeShip(SpaceShip* ship, double x, double y, double z) {
         ship->setInitialPosition(Vector3(x, y, z));
         ship->setTranslate(Vector3());
@@ -81,41 +75,6 @@ TEST_F(WorldTest, ACatchEndsTheMatchWithTheTimeOfThatFrame) {
         EXPECT_EQ(updateAt(c.ms), 2) << c.ms;
         EXPECT_EQ(out.text(), c.line);
     }
-}
-
-// A whole match with the player standing still, one frame of `interval`
-// milliseconds after another: the outcome and the seconds it took.
-struct StillMatch {
-    int outcome;
-    double seconds;
-};
-
-TEST_F(WorldTest, AStillPlayerIsCaughtWithinSecondsAtEveryFairFrameRate) {
-    // The saucers step by their speed times the frame interval; from ten
-    // frames a second up, one of those steps always ends within the beam's
-    // reach of a player who does not move.
-    auto play = [&](std::uint32_t interval) {
-        world->reset();
-        start = gametest::time();
-        CoutCapture quiet;
-        std::uint32_t at = 0;
-        int outcome = -1;
-        while (outcome == -1 && at < 40000) {
-            at += interval;
-            outcome = updateAtWithFrame(at, interval);
-        }
-        return StillMatch{outcome, at / 1000.0};
-    };
-    for (std::uint32_t interval : {16u, 33u, 50u, 66u, 83u, 100u}) {
-        const StillMatch m = play(interval);
-        EXPECT_EQ(m.outcome, 2) << interval << " ms frames";
-        EXPECT_LT(m.seconds, 5.0) << interval << " ms frames";
-    }
-    // Slower than that, at a steady rate, the steps may carry every saucer
-    // across him without one ending close enough: he lives out the match.
-    const StillMatch slow = play(166);
-    EXPECT_EQ(slow.outcome, 1);
-    EXPECT_GT(slow.seconds, 30.0);
 }
 
 TEST_F(WorldTest, ResetGivesNewActorsAtTheirStartsAndClearsTheCatch) {

@@ -181,6 +181,55 @@ TEST_F(MainMenuTest, KeysMoveTheSelectionAndReturnEndsTheMenu) {
     }
 }
 
+// A gamepad's events as SDL queues them: a button pressed or released, the
+// hat moved.
+void pushPad(Uint8 type, int value) {
+    SDL_Event event;
+    std::memset(&event, 0, sizeof event);
+    event.type = type;
+    if (type == SDL_JOYHATMOTION) {
+        event.jhat.type = type;
+        event.jhat.value = static_cast<Uint8>(value);
+    } else {
+        event.jbutton.type = type;
+        event.jbutton.button = static_cast<Uint8>(value);
+        event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    ASSERT_EQ(SDL_PushEvent(&event), 0);
+}
+
+TEST_F(MainMenuTest, APadsAOrStartConfirmsAndItsDpadMovesTheSelection) {
+    struct Press {
+        Uint8 type;
+        int value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Press> presses;  // a confirming press last
+        bool play;
+    };
+    const Case cases[] = {
+        {"A on play", {{SDL_JOYBUTTONDOWN, 0}}, true},
+        {"Start on play", {{SDL_JOYBUTTONDOWN, 7}}, true},
+        {"hat down, A", {{SDL_JOYHATMOTION, SDL_HAT_DOWN}, {SDL_JOYBUTTONDOWN, 0}}, false},
+        {"hat down, centre, up, Start",
+         {{SDL_JOYHATMOTION, SDL_HAT_DOWN}, {SDL_JOYHATMOTION, SDL_HAT_CENTERED},
+          {SDL_JOYHATMOTION, SDL_HAT_UP}, {SDL_JOYBUTTONDOWN, 7}},
+         true},
+        // B, Back, other buttons and releases neither move nor confirm.
+        {"B, Back, X, A released, down, A",
+         {{SDL_JOYBUTTONDOWN, 1}, {SDL_JOYBUTTONDOWN, 6}, {SDL_JOYBUTTONDOWN, 2}, {SDL_JOYBUTTONUP, 0},
+          {SDL_JOYHATMOTION, SDL_HAT_DOWN}, {SDL_JOYBUTTONDOWN, 0}},
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectPlay();
+        for (const Press& p : c.presses) pushPad(p.type, p.value);
+        EXPECT_EQ(_menu->run(), c.play);
+    }
+}
+
 TEST_F(MainMenuTest, WindowCloseEscapeAndKeyReleasesAreIgnored) {
     selectPlay();
     pushEvent(SDL_QUIT);
