@@ -11,6 +11,7 @@
 
 #include "app/FixedOutput.h"
 #include "app/Platform.h"
+#include "render/ImageHeader.h"
 
 Texture* Texture::getInstance() {
     static Texture instance;
@@ -93,6 +94,13 @@ GLuint Texture::createTexture(std::string textureName) {
     if (!ec && fileBytes > kMaxImageFileBytes) {
         std::cerr << textureName << ": " << fileBytes << " bytes, more than the " << kMaxImageFileBytes
                   << " an image file may hold; not loaded" << std::endl;
+        return 0;
+    }
+
+    // Only files of the formats the game's images come in reach the decoders.
+    const std::string problem = ImageHeader::problem(textureName);
+    if (!problem.empty()) {
+        FixedOutput::write(FixedOutput::kTextureFailed, textureName, ": ", problem);
         return 0;
     }
 
