@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include <SDL_image.h>
@@ -200,6 +201,41 @@ TEST(ImageCodec, TheColourImageHoldsItsColour) {
     EXPECT_EQ(width, 4u);
     EXPECT_EQ(height, 4u);
     EXPECT_EQ(rvconvert::TextureExporter::colourImageName("Hero man", {255, 128, 0}), "Hero_man_colour_ff8000.png");
+}
+
+// Every pixel, as the game's loader decodes it, is the colour asked for,
+// at the size asked for.
+TEST(ImageCodec, EveryPixelOfTheColourImageDecodesToItsColour) {
+    struct Swatch {
+        std::uint8_t r, g, b;
+        unsigned width, height;
+    };
+    for (const Swatch& s : {Swatch{255, 128, 0, 4, 4}, Swatch{0, 0, 0, 1, 1}, Swatch{10, 20, 30, 3, 2},
+                            Swatch{255, 255, 255, 7, 5}}) {
+        SCOPED_TRACE(testing::Message() << int(s.r) << "," << int(s.g) << "," << int(s.b) << " " << s.width << "x"
+                                        << s.height);
+        const Bytes png = rvconvert::ImageCodec::solidPng(s.r, s.g, s.b, s.width, s.height);
+        ASSERT_FALSE(png.empty());
+        SDL_Surface* image = IMG_Load_RW(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())), 1);
+        ASSERT_NE(image, nullptr) << IMG_GetError();
+        EXPECT_EQ(image->w, static_cast<int>(s.width));
+        EXPECT_EQ(image->h, static_cast<int>(s.height));
+        SDL_LockSurface(image);
+        const unsigned bpp = image->format->BytesPerPixel;
+        unsigned wrong = 0;
+        for (int y = 0; y < image->h; ++y)
+            for (int x = 0; x < image->w; ++x) {
+                const auto* p = static_cast<const std::uint8_t*>(image->pixels) + y * image->pitch + x * bpp;
+                Uint32 value = 0;
+                std::memcpy(&value, p, bpp);  // its 3 or 4 bytes, read as a little-endian machine does
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(value, image->format, &r, &g, &b);
+                if (r != s.r || g != s.g || b != s.b) ++wrong;
+            }
+        SDL_UnlockSurface(image);
+        SDL_FreeSurface(image);
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 struct JsonCase {
