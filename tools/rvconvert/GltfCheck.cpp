@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "skeletal/ByteReader.h"
+
 namespace rvconvert {
 
 namespace {
@@ -14,10 +16,6 @@ namespace {
 constexpr std::uint32_t kGlbMagic = 0x46546C67;  // "glTF"
 constexpr std::uint32_t kJsonChunk = 0x4E4F534A;  // "JSON"
 constexpr std::uint32_t kBinChunk = 0x004E4942;   // "BIN\0"
-
-std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
 
 void putU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -147,12 +145,14 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
         error = "the GLB file is " + std::to_string(fileSize) + " bytes, shorter than its 12-byte header";
         return false;
     }
-    if (u32(header, 4) != 2) {
-        error = "GLB version " + std::to_string(u32(header, 4)) + "; only glTF 2.0 is read";
+    const std::uint32_t version = rv::ByteReader::Load32(&header[4]);
+    const std::uint32_t totalLength = rv::ByteReader::Load32(&header[8]);
+    if (version != 2) {
+        error = "GLB version " + std::to_string(version) + "; only glTF 2.0 is read";
         return false;
     }
-    if (u32(header, 8) != fileSize) {
-        error = "the GLB header gives a length of " + std::to_string(u32(header, 8)) + " bytes, but the file has " +
+    if (totalLength != fileSize) {
+        error = "the GLB header gives a length of " + std::to_string(totalLength) + " bytes, but the file has " +
                 std::to_string(fileSize);
         return false;
     }
@@ -165,7 +165,8 @@ bool checkGlb(std::size_t fileSize, const Reader& read, std::string& error, std:
                     ": its 8-byte header is cut short";
             return false;
         }
-        const std::uint32_t length = u32(chunkHeader, 0), type = u32(chunkHeader, 4);
+        const std::uint32_t length = rv::ByteReader::Load32(&chunkHeader[0]);
+        const std::uint32_t type = rv::ByteReader::Load32(&chunkHeader[4]);
         const std::string name = type == kJsonChunk ? " (JSON)" : type == kBinChunk ? " (BIN)" : "";
         const std::size_t left = fileSize - at - 8;
         if (length > left) {
@@ -229,7 +230,7 @@ bool checkText(const std::vector<std::uint8_t>& bytes, std::string& error, std::
 
 bool GltfCheck::check(const std::vector<std::uint8_t>& bytes, std::string& error, std::vector<std::uint8_t>& fixed) {
     fixed.clear();
-    if (bytes.size() < 4 || u32(bytes, 0) != kGlbMagic) return checkText(bytes, error, fixed);
+    if (bytes.size() < 4 || rv::ByteReader::Load32(bytes.data()) != kGlbMagic) return checkText(bytes, error, fixed);
     return checkGlb(bytes.size(), [&bytes](std::size_t offset, std::size_t size, std::vector<std::uint8_t>& out) {
         out.assign(bytes.begin() + offset, bytes.begin() + offset + size);
         return true;
@@ -253,7 +254,8 @@ bool GltfCheck::checkFile(const std::string& path, std::string& error, std::vect
         return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(count)));
     };
     std::vector<std::uint8_t> magic;
-    if (size >= 4 && read(0, 4, magic) && u32(magic, 0) == kGlbMagic) return checkGlb(size, read, error, fixed);
+    if (size >= 4 && read(0, 4, magic) && rv::ByteReader::Load32(magic.data()) == kGlbMagic)
+        return checkGlb(size, read, error, fixed);
     std::vector<std::uint8_t> bytes;
     if (!read(0, size, bytes)) {
         error = "cannot read the file";

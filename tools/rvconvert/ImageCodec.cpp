@@ -2,22 +2,22 @@
 
 #include <cctype>
 #include <climits>
-#include <csetjmp>
 #include <cstring>
 
 #include <SDL.h>
 #include <SDL_image.h>
-#include <png.h>
+
+#include "skeletal/ByteReader.h"
+#include "tools/png/PngFile.h"
 
 namespace rvconvert {
 
 namespace {
 
-unsigned le16(const std::vector<std::uint8_t>& b, std::size_t at) { return b[at] | (b[at + 1] << 8); }
+using rv::ByteReader;  // TGA's and BMP's little-endian fields
+
+// PNG and JPEG give their sizes big-endian.
 unsigned be16(const std::vector<std::uint8_t>& b, std::size_t at) { return (b[at] << 8) | b[at + 1]; }
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return (static_cast<std::uint32_t>(b[at]) << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3];
 }
@@ -45,7 +45,7 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (isTga(name)) {
         if (b.size() < 18) return false;
-        width = le16(b, 12), height = le16(b, 14);
+        width = ByteReader::Load16(&b[12]), height = ByteReader::Load16(&b[14]);
         return true;
     }
     if (b.size() >= 24 && std::memcmp(b.data(), pngSignature, 8) == 0 && std::memcmp(&b[12], "IHDR", 4) == 0) {
@@ -53,11 +53,12 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
         return true;
     }
     if (b.size() >= 26 && b[0] == 'B' && b[1] == 'M') {
-        if (le32(b, 14) == 12) {  // the old OS/2 header: 16-bit sizes
-            width = le16(b, 18), height = le16(b, 20);
+        if (ByteReader::Load32(&b[14]) == 12) {  // the old OS/2 header: 16-bit sizes
+            width = ByteReader::Load16(&b[18]), height = ByteReader::Load16(&b[20]);
             return true;
         }
-        const std::int64_t w = static_cast<std::int32_t>(le32(b, 18)), h = static_cast<std::int32_t>(le32(b, 22));
+        const std::int64_t w = static_cast<std::int32_t>(ByteReader::Load32(&b[18]));
+        const std::int64_t h = static_cast<std::int32_t>(ByteReader::Load32(&b[22]));
         width = static_cast<std::uint32_t>(w < 0 ? -w : w);
         height = static_cast<std::uint32_t>(h < 0 ? -h : h);
         return true;
@@ -84,11 +85,6 @@ bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std
         return false;
     }
     return false;
-}
-
-void appendBytes(png_structp png, png_bytep data, png_size_t size) {
-    auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + size);
 }
 
 }  // namespace
@@ -134,22 +130,13 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
 
 std::vector<std::uint8_t> ImageCodec::solidPng(std::uint8_t r, std::uint8_t g, std::uint8_t b, unsigned width,
                                                unsigned height) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+    for (std::size_t i = 0; i < pixels.size(); i += 3) pixels[i] = r, pixels[i + 1] = g, pixels[i + 2] = b;
+    pngfile::Pixels image;
+    image.width = width, image.height = height, image.channels = 3, image.data = pixels.data();
     std::vector<std::uint8_t> out;
-    std::vector<png_byte> row(static_cast<std::size_t>(width) * 3);
-    for (unsigned x = 0; x < width; ++x) row[x * 3] = r, row[x * 3 + 1] = g, row[x * 3 + 2] = b;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        return {};
-    }
-    png_set_write_fn(png, &out, appendBytes, nullptr);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (unsigned y = 0; y < height; ++y) png_write_row(png, row.data());
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
+    std::string error;
+    if (!pngfile::encode(image, out, error)) return {};
     return out;
 }
 
