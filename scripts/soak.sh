@@ -22,7 +22,8 @@
 # the keys sent and the resident memory after each match; a failed soak keeps
 # its screenshots, logs and notes (each key sent, with its time) and names
 # the folder.
-# Not run by CI (about eight seconds per match); MATCHES=n shortens it.
+# About eight seconds per match; MATCHES=n shortens it (the test command runs
+# ten, scripts/test.d/40-soak.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=rss
