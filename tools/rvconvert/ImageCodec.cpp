@@ -40,6 +40,21 @@ bool isTga(const std::string& name) {
 // bytes), then by signature. False for any other format, or a header cut
 // short: those are not passed on, since their size is told only by
 // decoding them, which a small file can make take gigabytes.
+// Whether every chunk of a PNG (length, type, data, CRC) lies inside the
+// file, up to IEND. The decoder trusts each chunk's length and reads that
+// much past the end of a short file, so a few bytes claiming a 2 GiB chunk
+// keep it busy for seconds.
+bool pngChunksFit(const std::vector<std::uint8_t>& b) {
+    std::size_t at = 8;
+    while (at + 12 <= b.size()) {
+        const std::uint64_t length = be32(b, at);
+        if (length > b.size() - at - 12) return false;
+        if (std::memcmp(&b[at + 4], "IEND", 4) == 0) return true;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    return at == b.size();
+}
+
 bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std::uint32_t& width,
                 std::uint32_t& height) {
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -102,6 +117,10 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
     std::uint32_t width = 0, height = 0;
     if (!headerSize(bytes, name, width, height)) {
         reason = "does not decode: not a PNG, JPEG, TGA or BMP image";
+        return false;
+    }
+    if (!isTga(name) && bytes[0] == 0x89 && !pngChunksFit(bytes)) {
+        reason = "does not decode: a PNG chunk runs past the end of the file";
         return false;
     }
     if (width == 0 || height == 0) {
