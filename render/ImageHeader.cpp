@@ -72,7 +72,7 @@ bool pngChunksFit(std::ifstream& in) {
         if (head[4] == 'I' && head[5] == 'E' && head[6] == 'N' && head[7] == 'D') return true;
         at += 12 + length;
     }
-    return at == size;
+    return false;  // no IEND: the decoder would read on past the end
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ bool pngChunksFit(const std::vector<std::uint8_t>& b) {
         if (std::memcmp(&b[at + 4], "IEND", 4) == 0) return true;
         at += 12 + static_cast<std::size_t>(length);
     }
-    return at == b.size();
+    return false;  // no IEND: the decoder would read on past the end
 }
 
 bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std::uint32_t& width,
