@@ -7,9 +7,15 @@
 #     loads), and from start to the first menu frame of the native game;
 #   - frames per second in the menu and in matches, from the game's own
 #     "fps: " reports: headless Chromium (software WebGL) against the native
-#     game on Mesa's llvmpipe with LP_NUM_THREADS=2.
+#     game on Mesa's llvmpipe with LP_NUM_THREADS=2. Both run uncapped: the
+#     native game under Xvfb waits for no refresh, and the browser that
+#     plays is started with --disable-frame-rate-limit, so its animation
+#     frames come as soon as the last one is drawn rather than at 60 Hz (the
+#     rate of an empty page's animation frames in that browser is printed,
+#     to show the cap is off). Players' browsers keep their refresh; the
+#     page-load figures are taken with the ordinary browser.
 # A measurement, not a test: it fails only if a game does not run. Goals:
-# under 1.5 MB gzipped, a web match at least half as fast as the native one.
+# under 1.5 MB gzipped, a web match at least 0.6 times as fast as the native one.
 #
 # Usage: scripts/web-perf.sh   (builds build/ and build-web/ first if needed)
 set -euo pipefail
@@ -37,6 +43,11 @@ SITE = os.path.join(root, "build-web", "site")
 LOADS = 5
 MENU_SECONDS = 10
 MATCHES = 8
+# The frames per second are the browser's own: animation frames come as
+# fast as the page draws them rather than at the display's refresh, as the
+# native game under Xvfb is not held to one either. Players' browsers keep
+# their refresh.
+UNCAPPED = ["--disable-frame-rate-limit"]
 
 
 def spread(values, unit, digits):
@@ -70,6 +81,22 @@ for name in sorted(os.listdir(SITE)):
 print(f"    {'all':22s} {total_raw:>10,d} B raw {total_gz:>10,d} B gzipped {total_br:>10,d} B brotli")
 
 
+def empty_frame_rate():
+    """Animation frames per second of a page that only clears a WebGL canvas
+    each frame: how fast the perf browser's frames come at all (about the
+    display's 60 if the cap held)."""
+    with browser.Browser(UNCAPPED) as b:
+        page = b.new_page()
+        page.navigate("data:text/html,<canvas id=c width=1024 height=768></canvas><script>"
+                      "var gl = document.getElementById('c').getContext('webgl'); window.n = 0;"
+                      "(function f() { window.n++; gl.clearColor(window.n %25 2, 0, 0, 1);"
+                      " gl.clear(gl.COLOR_BUFFER_BIT); requestAnimationFrame(f); })();</script>")
+        page.wait_for("window.n > 10", "an animation frame")
+        n0, t0 = page.evaluate("window.n"), time.monotonic()
+        time.sleep(2)
+        return (page.evaluate("window.n") - n0) / (time.monotonic() - t0)
+
+
 def web_figures():
     firsts = []
     with browser.SiteServer(SITE) as server:
@@ -79,7 +106,7 @@ def web_figures():
                 page.navigate(server.url)
                 firsts.append(page.wait_for("window.velmorak && window.velmorak.firstFrameAt",
                                             "the first frame", timeout=90) / 1000.0)
-        with browser.Browser() as b:
+        with browser.Browser(UNCAPPED) as b:
             page = b.new_page()
             page.navigate(server.url)
             page.wait_for("window.velmorak && window.velmorak.frames > 0", "the first frame", timeout=90)
@@ -149,10 +176,12 @@ def native_figures():
     return starts, menu, match
 
 
+empty_fps = empty_frame_rate()
 web_first, web_menu, web_match = web_figures()
 native_first, native_menu, native_match = native_figures()
 print("  page load to first menu frame (127.0.0.1): " + spread(web_first, "s", 3))
 print("  native start to first menu frame:          " + spread(native_first, "s", 3))
+print(f"  animation frames of an empty page in the perf browser: {empty_fps:.0f} per second")
 print("  menu fps:  web " + spread(web_menu, "fps", 0))
 print("             native " + spread(native_menu, "fps", 0))
 print("  match fps: web " + spread(web_match, "fps", 0))
