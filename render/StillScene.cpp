@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include <SDL.h>
@@ -11,11 +10,12 @@
 #include "app/FixedOutput.h"
 #include "app/Platform.h"
 #include "camera/Camera.h"
+#include "render/TexturedQuads.h"
 
 // Mesa keeps a window's own framebuffer top row first and a framebuffer
-// object bottom row first, and rasterises the two mirrored: some fragments'
-// colours then round one unit apart, and some edge pixels fall to the other
-// side. Where the window has its own framebuffer (not one of SDL's objects),
+// object bottom row first, and rasterises into them mirrored: some colours
+// then round one unit apart, and some edge pixels fall to the other side.
+// So where the window has its own framebuffer (not one of SDL's objects),
 // the game's buffers take its order of rows (MESA_framebuffer_flip_y).
 #ifndef GL_FRAMEBUFFER_FLIP_Y_MESA
 #define GL_FRAMEBUFFER_FLIP_Y_MESA 0x8BBB
@@ -23,43 +23,36 @@
 
 namespace {
 
-// The ARB (core and OpenGL ES 2) framebuffer functions. SDL's header names
-// their types in the EXT form; the functions take the same values.
+// The ARB (core, OpenGL ES 2) functions; SDL's header has their EXT types.
 PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers;
 PFNGLBINDFRAMEBUFFEREXTPROC bindFramebuffer;
 PFNGLFRAMEBUFFERTEXTURE2DEXTPROC framebufferTexture2D;
 PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus;
-PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;                      // none in OpenGL ES 2
+PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;                   // none in OpenGL ES 2
 void(APIENTRY* framebufferParameteri)(GLenum, GLenum, GLint);  // where rows can be flipped
 
-bool g_probed = false;
-bool g_supported = false;  // what the driver offers
-bool g_disabled = false;   // the environment asked for drawing every frame
-bool g_forced = false;     // a test asked for it
-bool g_failed = false;     // a buffer could not be made: drawn every frame since
-bool g_drawnCopy = false;  // the copy is drawn (no blit, or a test asked for it)
+bool g_probed = false, g_supported = false;  // what the driver offers
+bool g_disabled = false;                     // the environment asked for drawing every frame
+bool g_forced = false;                       // a test asked for it
+bool g_failed = false;                       // a buffer could not be made: drawn every frame since
+bool g_drawnCopy = false;                    // the copy is drawn: no blit, or a test asked for it
 StillScene::Counts g_counts = {0, 0};
 
-// The window, as it was when it last changed.
-struct Window {
+struct Window {                    // as it was when it last changed
     unsigned long changes = ~0ul;  // Platform::windowChanges() then
     int width = 0, height = 0;
-    GLint framebuffer = 0;  // what draws into the window: 0, or SDL's own framebuffer object
-    GLint colourFormat = 0, depthFormat = 0;
-    bool flipped = false;     // the game's buffers are kept top row first, as the window is
-    bool fullScreen = false;  // then the window may be larger than the frame
+    GLint framebuffer = 0;                    // 0, or SDL's own framebuffer object
+    GLint colourFormat = 0, depthFormat = 0;  // as precise as the window's: the same depths pass
+    bool flipped = false;                     // kept top row first
+    bool fullScreen = false;                  // then the window may be larger than the frame
 } g_window;
-StillScene::Buffers g_frame;  // the game's frame for the window
-bool g_frameBound = false;    // this frame is drawn into g_frame
+StillScene::Buffers g_frame;  // the game's frame
+bool g_frameBound = false;    // this frame is drawn into it
 
 bool hasExtension(const char* name) {
-    const GLubyte* raw = glGetString(GL_EXTENSIONS);
-    std::istringstream words(raw ? reinterpret_cast<const char*>(raw) : "");
-    std::string word;
-    while (words >> word) {
-        if (word == name) return true;
-    }
-    return false;
+    const GLubyte* all = glGetString(GL_EXTENSIONS);
+    return (" " + std::string(all ? reinterpret_cast<const char*>(all) : "") + " ")
+               .find(" " + std::string(name) + " ") != std::string::npos;
 }
 
 template <typename F>
@@ -75,46 +68,43 @@ bool noteWindow() {
     if (g_window.changes == Platform::windowChanges()) return true;
     const SDL_Surface* screen = SDL_GetVideoSurface();
     if (!screen || screen->w <= 0 || screen->h <= 0) return false;
-    GLint alphaBits = 0, depthBits = 0;
+    GLint alpha = 0, depth = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &g_window.framebuffer);
-    glGetIntegerv(GL_ALPHA_BITS, &alphaBits);
-    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
-    g_window.changes = Platform::windowChanges();
-    g_window.width = screen->w;
-    g_window.height = screen->h;
-    g_window.flipped = framebufferParameteri && g_window.framebuffer == 0;
-    g_window.fullScreen = (screen->flags & SDL_FULLSCREEN) != 0;
-    // OpenGL ES 2 takes only the formats of the pixels given.
-    g_window.colourFormat = !blitFramebuffer ? GL_RGBA : alphaBits > 0 ? GL_RGBA8 : GL_RGB8;
-    g_window.depthFormat = !blitFramebuffer ? GL_DEPTH_COMPONENT
-                           : depthBits > 24 ? GL_DEPTH_COMPONENT32
-                           : depthBits > 16 ? GL_DEPTH_COMPONENT24
-                                            : GL_DEPTH_COMPONENT16;
+    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    glGetIntegerv(GL_DEPTH_BITS, &depth);
+    const bool es = !blitFramebuffer;  // takes only the formats of the pixels given
+    g_window = {Platform::windowChanges(),
+                screen->w,
+                screen->h,
+                g_window.framebuffer,
+                es ? GL_RGBA : alpha > 0 ? GL_RGBA8 : GL_RGB8,
+                es ? GL_DEPTH_COMPONENT
+                   : depth > 24 ? GL_DEPTH_COMPONENT32 : depth > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
+                framebufferParameteri && g_window.framebuffer == 0,
+                (screen->flags & SDL_FULLSCREEN) != 0};
     return true;
 }
 
-// Makes b (again) at the window's size and formats; false when it cannot be
-// drawn into. The window is drawn into afterwards.
+// Makes b (again) for the window; false when it cannot be drawn into. The
+// window is drawn into afterwards.
 bool make(StillScene::Buffers& b) {
-    if (b.framebuffer && b.width == g_window.width && b.height == g_window.height &&
-        b.colourFormat == g_window.colourFormat && b.depthFormat == g_window.depthFormat)
-        return true;
+    if (b.framebuffer && b.window == g_window.changes) return true;
     if (!b.framebuffer) {
         genFramebuffers(1, &b.framebuffer);
         glGenTextures(1, &b.colour);
         glGenTextures(1, &b.depth);
     }
-    b = {b.framebuffer, b.colour, b.depth, g_window.width, g_window.height, g_window.colourFormat,
-         g_window.depthFormat};
+    b.window = g_window.changes;
     for (const GLuint texture : {b.colour, b.depth}) {
         const bool colour = texture == b.colour;
         glBindTexture(GL_TEXTURE_2D, texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, colour ? b.colourFormat : b.depthFormat, b.width, b.height, 0,
-                     colour ? GL_RGBA : GL_DEPTH_COMPONENT, colour ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT, nullptr);
+        for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
+            glTexParameteri(GL_TEXTURE_2D, filter, GL_NEAREST);
+        for (const GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
+            glTexParameteri(GL_TEXTURE_2D, wrap, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, colour ? g_window.colourFormat : g_window.depthFormat, g_window.width,
+                     g_window.height, 0, colour ? GL_RGBA : GL_DEPTH_COMPONENT,
+                     colour ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT, nullptr);
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, b.framebuffer);
@@ -124,30 +114,28 @@ bool make(StillScene::Buffers& b) {
     const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(g_window.framebuffer));
     if (status == GL_FRAMEBUFFER_COMPLETE_EXT) return true;
-    std::cerr << "Still scene: a framebuffer object of " << b.width << " x " << b.height << " is incomplete (status 0x"
-              << std::hex << status << std::dec << "); every frame is drawn in full" << std::endl;
+    std::cerr << "Still scene: a framebuffer object of " << g_window.width << " x " << g_window.height
+              << " is incomplete (status 0x" << std::hex << status << std::dec << "); every frame is drawn in full"
+              << std::endl;
     g_failed = true;
     return false;
 }
 
-// The frame's pixels (and depths) from one framebuffer into another; the
-// second is drawn into afterwards.
+// From one framebuffer into another, which is drawn into afterwards.
 void blit(GLuint from, GLuint to, GLbitfield what) {
     bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from);
     bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, to);
-    blitFramebuffer(0, 0, g_frame.width, g_frame.height, 0, 0, g_frame.width, g_frame.height, what, GL_NEAREST);
+    const int w = g_window.width, h = g_window.height;
+    blitFramebuffer(0, 0, w, h, 0, 0, w, h, what, GL_NEAREST);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, to);
 }
 
-// Without a blit: the kept colours are drawn into the window texel for
-// pixel, unlit and unblended, and the depths written from the depth texture
-// where the platform can (in the browser), or drawn again alone.
+// Without a blit: the kept colours drawn into the window texel for pixel,
+// unlit and unblended, and the depths written from the depth texture where
+// the platform can (in the browser), or drawn again alone.
 void drawCopy(const StillScene::Buffers& b, const std::function<void()>& drawStill) {
     Platform::pushEnableBits();
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
+    for (const GLenum off : {GL_DEPTH_TEST, GL_LIGHTING, GL_BLEND, GL_CULL_FACE}) glDisable(off);
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, b.colour);
     glMatrixMode(GL_PROJECTION);
@@ -156,13 +144,8 @@ void drawCopy(const StillScene::Buffers& b, const std::function<void()>& drawSti
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
-    glBegin(GL_TRIANGLE_STRIP);
-    for (int corner = 0; corner < 4; ++corner) {
-        const int right = corner & 1, top = corner >> 1;
-        glTexCoord2f(static_cast<GLfloat>(right), static_cast<GLfloat>(g_window.flipped ? 1 - top : top));
-        glVertex2f(static_cast<GLfloat>(2 * right - 1), static_cast<GLfloat>(2 * top - 1));
-    }
-    glEnd();
+    const float bottom = g_window.flipped ? 1.0f : 0.0f, top = 1.0f - bottom;
+    TexturedQuads({{0, bottom, -1, -1, 0}, {1, bottom, 1, -1, 0}, {1, top, 1, 1, 0}, {0, top, -1, 1, 0}}).draw();
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
@@ -190,9 +173,9 @@ bool StillScene::probe() {
     if (!es && hasExtension("GL_MESA_framebuffer_flip_y")) lookUp(framebufferParameteri, "glFramebufferParameteri");
     const char* off = std::getenv("VELMORAK_NO_STILL_SCENE");
     g_disabled = off && *off && std::strcmp(off, "0") != 0;
-    if (!g_supported) FixedOutput::write(FixedOutput::kNoFramebuffers);
-    else if (g_disabled) FixedOutput::write(FixedOutput::kFramebuffersUnused);
-    else FixedOutput::write(FixedOutput::kFramebuffers);
+    FixedOutput::write(!g_supported ? FixedOutput::kNoFramebuffers
+                       : g_disabled ? FixedOutput::kFramebuffersUnused
+                                    : FixedOutput::kFramebuffers);
     return g_supported && !g_disabled;
 }
 
@@ -219,8 +202,7 @@ bool StillScene::startFrame() {
     blit(_buffers.framebuffer, g_frame.framebuffer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     restoreLeft();
     ++g_counts.restores;
-    _frameStarted = true;
-    return true;
+    return _frameStarted = true;
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
@@ -228,8 +210,7 @@ void StillScene::draw(const std::function<void()>& drawStill) {
         _frameStarted = false;
         return;
     }
-    const bool copied = g_drawnCopy ? usable() && noteWindow() : g_frameBound && usable();
-    if (!copied || !make(_buffers)) {
+    if (!usable() || !(g_drawnCopy ? noteWindow() : g_frameBound) || !make(_buffers)) {
         if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
         drawStill();
         return;
@@ -244,16 +225,13 @@ void StillScene::draw(const std::function<void()>& drawStill) {
 void StillScene::endFrame() {
     if (!g_frameBound) return;
     g_frameBound = false;
-    if (g_window.fullScreen) {
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(g_window.framebuffer));
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(g_window.framebuffer));
+    if (g_window.fullScreen) glClear(GL_COLOR_BUFFER_BIT);
     blit(g_frame.framebuffer, static_cast<GLuint>(g_window.framebuffer), GL_COLOR_BUFFER_BIT);
 }
 
-// Draws the still part into its buffer and notes what it was drawn for and
-// what it leaves current (in OpenGL ES, only the normal as last given and
-// the texture); the window is drawn into afterwards.
+// Draws the still part into its buffer, noting what for and what it leaves
+// current (in OpenGL ES the normal as last given and the texture alone).
 void StillScene::record(const std::function<void()>& drawStill) {
     _windowChanges = g_window.changes;
     _placements = Camera::getInstance()->placements();
@@ -278,6 +256,5 @@ void StillScene::restoreLeft() const {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
     if (!blitFramebuffer) return;
     glTexCoord4fv(_leftTexCoord);
-    if (_leftTexturing) glEnable(GL_TEXTURE_2D);
-    else glDisable(GL_TEXTURE_2D);
+    (_leftTexturing ? glEnable : glDisable)(GL_TEXTURE_2D);
 }

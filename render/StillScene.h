@@ -10,27 +10,23 @@
 // copy of it instead of drawing it again.
 //
 // A frame begun with a still scene is drawn into the game's own framebuffer
-// object and blitted to the window when it is finished (endFrame()); the
-// still part is kept in a second one. Both take the window's precision
-// (8-bit colours, with alpha where the window has it, depths as precise as
-// its depths) and its order of rows, so a frame has the pixels it would
-// have had drawn into the window. draw(drawStill), right after the frame
-// starts, does nothing when startFrame() put the copy into the frame, and
-// otherwise draws the still part into its buffer and copies that in.
-// The copy is drawn again when what it depends on changes, as told, never
-// read back from OpenGL: the window (Platform::windowChanges()), the camera
-// (Camera::placements()), the current normal (Platform::normal(): the
-// backdrop is lit by the one the previous frame left), or invalidate().
-// Projection, viewport and colour are taken to be the game's fixed ones for
-// the window. After a copy the current normal and 2D texture (natively also
-// the texture coordinates and whether texturing is on) are those
-// drawStill() leaves.
+// object and blitted to the window when it ends (endFrame()); the still
+// part is kept in a second one. Both take the window's precision and order
+// of rows, so a frame has the pixels it would have had in the window.
+// draw(drawStill), right after the frame starts, does nothing when
+// startFrame() put the copy in, and otherwise draws the still part into its
+// buffer and copies that in. The copy is drawn again when what it depends
+// on changes, as told, never read back from OpenGL: the window
+// (Platform::windowChanges()), the camera (Camera::placements()), the
+// current normal (Platform::normal(): the backdrop is lit by the one the
+// previous frame left), or invalidate(). Projection, viewport and colour
+// are taken to be the game's fixed ones. After a copy the normal and 2D
+// texture (natively also the texture coordinates and whether texturing is
+// on) are those drawStill() leaves.
 //
-// OpenGL ES 2 (WebGL 1) has no blit: there frames are drawn into the
-// window, and the copy is drawn into it from the buffer's colour texture,
-// with its depths written from its depth texture (Platform::drawDepths) or,
-// where that cannot be, drawn again alone.
-//
+// OpenGL ES 2 (WebGL 1) has no blit: frames are drawn into the window, and
+// the copy is drawn into it from the buffer's colour texture, its depths
+// written from its depth texture (Platform::drawDepths) or drawn again.
 // Without framebuffer objects (ARB_framebuffer_object, or OpenGL ES 2),
 // when forced off, or when a buffer cannot be made, every frame is drawn
 // into the window in full. OpenGL objects are kept to the end of the process.
@@ -45,9 +41,8 @@ public:
     static void forceUncached(bool uncached);  // tests: draw every frame (true), or as probe() found
     static void forceDrawnCopy(bool drawn);    // tests: copy as without a blit (true), or with it
 
-    // How often any still scene was drawn into its buffer, and copied from it alone.
     struct Counts {
-        unsigned long recordings, restores;
+        unsigned long recordings, restores;  // still parts drawn into their buffer; copies of them alone
     };
     static Counts counts();
 
@@ -56,16 +51,12 @@ public:
     // cleared; false (the caller clears the window) otherwise.
     bool startFrame();
     void draw(const std::function<void()>& drawStill);  // from the copy, or drawn (above)
-    // For the frame bracket, before the swap: blits a frame drawn into the
-    // game's framebuffer to the window and draws into the window again.
-    static void endFrame();
+    static void endFrame();                 // before the swap: the frame into the window, drawn into again
     void invalidate() { _valid = false; }  // the next frame draws the still part again
 
-    // A framebuffer object with colour and depth textures of one size.
-    struct Buffers {
-        GLuint framebuffer = 0, colour = 0, depth = 0;  // 0 before they exist
-        int width = 0, height = 0;
-        GLint colourFormat = 0, depthFormat = 0;
+    struct Buffers {  // a framebuffer object with colour and depth textures
+        GLuint framebuffer = 0, colour = 0, depth = 0;
+        unsigned long window = 0;  // the Platform::windowChanges() they were made for
     };
 
 private:
@@ -73,8 +64,7 @@ private:
     void record(const std::function<void()>& drawStill);
     void restoreLeft() const;
 
-    bool _valid = false;
-    bool _frameStarted = false;  // startFrame() put the copy into this frame
+    bool _valid = false, _frameStarted = false;  // startFrame() put the copy into this frame
     unsigned long _windowChanges = 0, _placements = 0;
     GLfloat _normal[3] = {};  // current when drawn
     // What drawing the still part leaves current, given back after a copy.
