@@ -9,21 +9,17 @@
 // seen by a camera that stays put), kept so that later frames start from a
 // copy of it instead of drawing it again.
 //
-// A frame begun with a still scene is drawn into the game's own framebuffer
-// object and blitted to the window when it ends (endFrame()); the still
-// part is kept in a second one. Both take the window's precision and order
-// of rows, so a frame has the pixels it would have had in the window.
-// draw(drawStill), right after the frame starts, does nothing when
-// startFrame() put the copy in, and otherwise draws the still part into its
-// buffer and copies that in. The copy is drawn again when what it depends
-// on changes, as told, never read back from OpenGL: the window
+// Such a frame is drawn into the game's own framebuffer object, blitted to
+// the window when it ends; the still part is kept in a second one. Both
+// take the window's precision and order of rows, so a frame has the pixels
+// it would have had in the window. The copy is drawn again when what it
+// depends on changes, as told, never read back from OpenGL: the window
 // (Platform::windowChanges()), the camera (Camera::placements()), the
 // current normal (Platform::normal(): the backdrop is lit by the one the
 // previous frame left), or invalidate(). Projection, viewport and colour
 // are taken to be the game's fixed ones. After a copy the normal and 2D
 // texture (natively also the texture coordinates and whether texturing is
 // on) are those drawStill() leaves.
-//
 // OpenGL ES 2 (WebGL 1) has no blit: frames are drawn into the window, and
 // the copy is drawn into it from the buffer's colour texture, its depths
 // written from its depth texture (Platform::drawDepths) or drawn again.
@@ -50,7 +46,9 @@ public:
     // frame is now drawn into the game's framebuffer, from the kept copy or
     // cleared; false (the caller clears the window) otherwise.
     bool startFrame();
-    void draw(const std::function<void()>& drawStill);  // from the copy, or drawn (above)
+    // Right after the frame starts: nothing when startFrame() put the copy
+    // in; otherwise the still part drawn into its buffer and copied in.
+    void draw(const std::function<void()>& drawStill);
     static void endFrame();                 // before the swap: the frame into the window, drawn into again
     void invalidate() { _valid = false; }  // the next frame draws the still part again
 
