@@ -19,10 +19,6 @@ done
 
 "$root/scripts/setup.sh" "$root/scripts/packages.txt" "$root/scripts/packages-web.txt"
 
-# Emscripten finds its JavaScript parser among Debian's node modules even
-# under a Node.js that is not Debian's own.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-
 # The assets come from the native asset generator.
 # A first native build only for them: no tests, benchmarks or model tools.
 [ -f "$root/build/CMakeCache.txt" ] ||
