@@ -30,6 +30,8 @@ Uint8 Platform::surfaceAlpha(const SDL_Surface* surface) { return surface->forma
 
 const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
 
+void Platform::menuShown(bool) {}
+
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { glColor4f(red, green, blue, alpha); }
 
 void Platform::setNormal(const GLfloat normal[3]) {

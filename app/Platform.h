@@ -27,6 +27,9 @@ public:
     static void unlockSurface(SDL_Surface* surface);
     static Uint8 surfaceAlpha(const SDL_Surface* surface);  // the per-surface alpha
     static const Uint8* keyState();                         // SDL_GetKeyState(nullptr)
+    // The menu is shown (true) or gone (false). In the browser the page
+    // takes taps on its labels only while it is shown; natively nothing.
+    static void menuShown(bool shown);
 
     // glColor4f; the material follows the colour (GL_COLOR_MATERIAL).
     static void colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha = 1.0f);

@@ -14,6 +14,8 @@ int velmorak_page_toggle_fullscreen(void);
 int velmorak_web_lock_surface(SDL_Surface* surface);
 void velmorak_web_unlock_surface(SDL_Surface* surface);
 int velmorak_draw_depths(GLuint texture);
+// Defined in library_velmorak_page.js.
+void velmorak_page_menu_shown(int shown);
 }
 
 namespace {
@@ -60,6 +62,8 @@ void Platform::unlockSurface(SDL_Surface* surface) { velmorak_web_unlock_surface
 Uint8 Platform::surfaceAlpha(const SDL_Surface*) { return 255; }
 
 const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
+
+void Platform::menuShown(bool shown) { velmorak_page_menu_shown(shown ? 1 : 0); }
 
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
     webgl::colour(red, green, blue, alpha);
