@@ -1,9 +1,9 @@
 // The page around the game: checks that it is served and that WebGL is
 // there, downloads the game with one progress bar for every byte, keeps the
 // keys for the game, gives touch screens arrows, a confirm button and a way
-// out of a match, offers
-// full screen, says when the game has ended and keeps the game for offline
-// play. The game itself is Emscripten's output, named in velmorak-files.json.
+// out of a match, offers full screen, says when the game has ended and keeps
+// the game for offline play. The game itself is Emscripten's output, named
+// in velmorak-files.json.
 (function () {
   'use strict';
 
