@@ -16,12 +16,12 @@
 // object bottom row first, and rasterises into them mirrored: some colours
 // then round one unit apart, and some edge pixels fall to the other side.
 // So where the window has its own framebuffer (not one of SDL's objects),
-// the game's buffers take its order of rows (MESA_framebuffer_flip_y).
-#ifndef GL_FRAMEBUFFER_FLIP_Y_MESA
-#define GL_FRAMEBUFFER_FLIP_Y_MESA 0x8BBB
-#endif
+// the game's buffers take its order of rows (MESA_framebuffer_flip_y,
+// whose enum SDL's OpenGL header does not name).
 
 namespace {
+
+constexpr GLenum kFramebufferFlipY = 0x8BBB;  // GL_FRAMEBUFFER_FLIP_Y_MESA
 
 // The ARB (core, OpenGL ES 2) functions; SDL's header has their EXT types.
 PFNGLGENFRAMEBUFFERSEXTPROC genFramebuffers;
@@ -108,7 +108,7 @@ bool make(StillScene::Buffers& b) {
     }
     glBindTexture(GL_TEXTURE_2D, 0);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, b.framebuffer);
-    if (framebufferParameteri) framebufferParameteri(GL_FRAMEBUFFER_EXT, GL_FRAMEBUFFER_FLIP_Y_MESA, g_window.flipped);
+    if (framebufferParameteri) framebufferParameteri(GL_FRAMEBUFFER_EXT, kFramebufferFlipY, g_window.flipped);
     framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, b.colour, 0);
     framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, b.depth, 0);
     const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
