@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("data:image/png;base64," + base64(bad)));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: Error reading "
-                   "the PNG file; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: IDAT: "
+                   "incorrect data check; its surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"ImageFileThatIsNotAnImage",
                   [](const ScratchDir& d) {

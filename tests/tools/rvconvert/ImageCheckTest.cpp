@@ -203,10 +203,10 @@ TEST(ImageCodec, TheColourImageHoldsItsColour) {
     EXPECT_EQ(rvconvert::TextureExporter::colourImageName("Hero man", {255, 128, 0}), "Hero_man_colour_ff8000.png");
 }
 
-// A PNG whose chunk claims more bytes than the file holds is refused before
-// the decoder, which would read the claimed length past the end (a 50-byte
-// file with a 16 MiB sRGB chunk, found by fuzzing, kept it busy for seconds).
-TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefusedUndecoded) {
+// A PNG whose chunk claims more bytes than the file holds is refused by the
+// decoder, which stops at the end of the bytes (a 50-byte file with a 16 MiB
+// sRGB chunk, found by fuzzing, once kept SDL_image busy for seconds).
+TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefused) {
     Bytes png = rvconvert::ImageCodec::solidPng(10, 20, 30);
     std::string reason;
     ASSERT_TRUE(rvconvert::ImageCodec::check(png, "c.png", reason, nullptr, nullptr)) << reason;
@@ -214,7 +214,7 @@ TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefusedUndecoded) {
     const std::size_t at = 8 + 12 + 13;
     png[at] = static_cast<std::uint8_t>(png[at] + 1);
     EXPECT_FALSE(rvconvert::ImageCodec::check(png, "c.png", reason, nullptr, nullptr));
-    EXPECT_EQ(reason, "does not decode: a PNG chunk runs past the end of the file");
+    EXPECT_EQ(reason, "does not decode: the file ends early");
 }
 
 // Every pixel, as the game's loader decodes it, is the colour asked for,
