@@ -154,15 +154,15 @@ GLuint Texture::createTexture(std::string textureName) {
         return 0;
     }
 
+    Decoded image;
 #ifdef __EMSCRIPTEN__
     // The browser's SDL_image decodes PNGs in its own way, and keeps them.
-    Decoded image;
-    if (!decodeWithSdlImage(textureName, image)) return 0;
+    const bool decoded = decodeWithSdlImage(textureName, image);
 #else
-    Decoded image;
-    const bool png = PngImage::isPngFile(textureName);
-    if (!(png ? decodePng(textureName, image) : decodeWithSdlImage(textureName, image))) return 0;
+    const bool decoded = PngImage::isPngFile(textureName) ? decodePng(textureName, image)
+                                                          : decodeWithSdlImage(textureName, image);
 #endif
+    if (!decoded) return 0;
     const std::vector<unsigned char>& pixels = image.pixels;
     const GLenum format = image.format;
     const GLsizei width = image.width;
