@@ -5,8 +5,10 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <new>
+#include <system_error>
 
 namespace {
 
@@ -76,6 +78,12 @@ bool PngImage::isPngFile(const std::string& path) {
 
 bool PngImage::readFile(const std::string& path, std::uint32_t maxSide, PngImage& image, std::string& error) {
     image = PngImage();
+    // A folder opens as a stream whose end lies at the largest offset there is.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        error = ec ? "cannot be opened" : "is not a file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
     if (size < 0) {
@@ -145,10 +153,14 @@ bool PngImage::decode(const unsigned char* data, std::size_t size, std::uint32_t
     const std::size_t channels = png_get_channels(png, info);
     const std::size_t rowBytes = png_get_rowbytes(png, info);
     if ((channels != 3 && channels != 4) || rowBytes != width * channels) png_error(png, "an unexpected pixel layout");
+    bool allocated = true;
     try {
         image.pixels.resize(rowBytes * height);
         rows.resize(height);
     } catch (const std::bad_alloc&) {
+        allocated = false;  // jumping out of the handler would leave the exception alive
+    }
+    if (!allocated) {
         std::snprintf(source.error, sizeof source.error, "not enough memory for %u x %u pixels",
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
         png_longjmp(png, 1);

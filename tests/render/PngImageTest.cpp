@@ -217,7 +217,7 @@ TEST(PngImage, FilesAreReadWholeOrNamedAsUnreadable) {
     EXPECT_FALSE(PngImage::readFile(dir / "missing.png", 8192, image, error));
     EXPECT_EQ(error, "cannot be opened");
     EXPECT_FALSE(PngImage::readFile(dir.path(), 8192, image, error));
-    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error, "is not a file");
 }
 
 }  // namespace
