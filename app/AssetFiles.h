@@ -9,7 +9,9 @@
 // (cmake/AssetFiles.cmake, scripts/asset-files.sh): they take every line of
 // the form
 //     static constexpr char kName[] = "folder/file";
-// so each file is one such line, in kAll as well.
+// so each file is one such line, in kAll as well. The launcher takes the
+// character's files, the kDuke names in mesh/ (its mesh, then its clips),
+// from a player's folder only all together.
 
 class AssetFiles {
 public:

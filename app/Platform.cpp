@@ -3,22 +3,15 @@
 
 #include <GL/glu.h>
 
-namespace {
-unsigned long g_windowChanges = 0;
-GLfloat g_normal[3] = {0.0f, 0.0f, 1.0f};
-}  // namespace
-
 SDL_Surface* Platform::setVideoMode(int width, int height, int bpp, Uint32 flags) {
-    ++g_windowChanges;
+    ++_windowChanges;
     return SDL_SetVideoMode(width, height, bpp, flags);
 }
 
 bool Platform::toggleFullScreen(SDL_Surface* window) {
-    ++g_windowChanges;
+    ++_windowChanges;
     return SDL_WM_ToggleFullScreen(window) != 0;
 }
-
-unsigned long Platform::windowChanges() { return g_windowChanges; }
 
 void Platform::swapBuffers() { SDL_GL_SwapBuffers(); }
 
@@ -30,14 +23,14 @@ Uint8 Platform::surfaceAlpha(const SDL_Surface* surface) { return surface->forma
 
 const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
 
+void Platform::menuShown(bool) {}
+
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { glColor4f(red, green, blue, alpha); }
 
 void Platform::setNormal(const GLfloat normal[3]) {
-    for (int i = 0; i < 3; ++i) g_normal[i] = normal[i];
+    for (int i = 0; i < 3; ++i) _normal[i] = normal[i];
     glNormal3fv(normal);
 }
-
-const GLfloat* Platform::normal() { return g_normal; }
 
 void Platform::pushEnableBits() { glPushAttrib(GL_ENABLE_BIT); }
 

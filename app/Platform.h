@@ -10,7 +10,8 @@
 // browser's emulation lacks (colour-driven material, the current normal,
 // the enable-bit stack, mipmaps, gluLookAt). app/Platform.cpp is the native
 // source (SDL 1.2 and OpenGL as they are); web/Platform.cpp is the browser's.
-// The build compiles one of them.
+// The build compiles one of them; what both keep alike (the count of window
+// changes and the remembered normal) is here.
 class Platform {
 public:
     // SDL_SetVideoMode; each new window counts as a change of window.
@@ -19,7 +20,7 @@ public:
     static bool toggleFullScreen(SDL_Surface* window);
     // How many times the window was made or changed mode: what is drawn for
     // one window is kept until this moves.
-    static unsigned long windowChanges();
+    static unsigned long windowChanges() { return _windowChanges; }
     // Presents the frame (in the browser, waits for the next animation frame).
     static void swapBuffers();
 
@@ -27,13 +28,16 @@ public:
     static void unlockSurface(SDL_Surface* surface);
     static Uint8 surfaceAlpha(const SDL_Surface* surface);  // the per-surface alpha
     static const Uint8* keyState();                         // SDL_GetKeyState(nullptr)
+    // The menu is shown (true) or gone (false). In the browser the page
+    // takes taps on its labels only while it is shown; natively nothing.
+    static void menuShown(bool shown);
 
     // glColor4f; the material follows the colour (GL_COLOR_MATERIAL).
     static void colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha = 1.0f);
     // glNormal3fv outside glBegin/glEnd, remembered: normal() is the last
     // one given, (0, 0, 1) before any, as OpenGL starts.
     static void setNormal(const GLfloat normal[3]);
-    static const GLfloat* normal();
+    static const GLfloat* normal() { return _normal; }
     static void pushEnableBits();  // glPushAttrib(GL_ENABLE_BIT)
     static void popEnableBits();   // glPopAttrib()
     // gluBuild2DMipmaps from 8-bit pixels of the given format.
@@ -44,6 +48,10 @@ public:
     static bool drawDepths(GLuint depthTexture);
     static void lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                        GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ);
+
+private:
+    inline static unsigned long _windowChanges = 0;          // counted by setVideoMode and toggleFullScreen
+    inline static GLfloat _normal[3] = {0.0f, 0.0f, 1.0f};  // the last one setNormal was given
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "camera/Camera.h"
 #include "render/Frame.h"
 #include "app/Gamepad.h"
+#include "app/Platform.h"
 #include "app/StopSignal.h"
 #include "app/SystemConfig.h"
 #include "render/Texture.h"
@@ -143,10 +144,16 @@ bool MainMenu::handleKeyPress() {
 }
 
 bool MainMenu::run() {
+    Platform::menuShown(true);
+    bool play = false;  // asked to stop: as if "Quit" had been chosen
     while (!StopSignal::requested()) {
         Gamepad::first();  // a pad that appeared since (in a browser, at its first press) sends events
         draw();
-        if (handleKeyPress()) return _current == "play";
+        if (handleKeyPress()) {
+            play = _current == "play";
+            break;
+        }
     }
-    return false;  // asked to stop: as if "Quit" had been chosen
+    Platform::menuShown(false);
+    return play;
 }

@@ -10,7 +10,7 @@
 // The title screen: "Play" and "Quit" over a full-screen background. run()
 // draws frames and reads key presses (Up, Down, Return, or a gamepad's
 // buttons and D-pad standing for them) until Return, then answers whether
-// to play. The selected entry rocks about its centre
+// to play; meanwhile the platform knows the menu is shown. The selected entry rocks about its centre
 // between about -10 and +10 degrees at 40 degrees per second of frame time.
 // All state (selection, angle, textures) carries over between visits.
 class MainMenu : public Hud {

@@ -8,4 +8,4 @@ build=${1:-$root/build-fuzz}
 cxx=${FUZZ_CXX:-clang++}
 command -v "$cxx" >/dev/null || { echo "fuzz.sh: $cxx not found: install clang (scripts/setup.sh does)" >&2; exit 1; }
 CXX=$cxx cmake -S "$root/fuzz" -B "$build" --log-level=NOTICE -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"

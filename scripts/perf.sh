@@ -74,7 +74,7 @@ if [ -n "$baseline_rev" ]; then
     mkdir -p "$base/src"
     git -C "$root" archive "$commit" | tar -x -C "$base/src"
     cmake -S "$base/src" -B "$base/build" -DVELMORAK_TESTS=OFF -DVELMORAK_BENCH=OFF >/dev/null
-    cmake --build "$base/build" -j "$(nproc)" >/dev/null
+    cmake --build "$base/build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
   fi
   baseline_run="$base/build/velmorak-run"
 fi

@@ -4,9 +4,11 @@
 #      clang in test.d), and the OpenGL tests under both as well;
 #   2. the OpenGL and end-to-end tests under an Xvfb started here (Mesa llvmpipe);
 #   3. the extra suites in scripts/test.d/ (fuzzing, packaging, ...), in name order.
+# CMAKE_BUILD_PARALLEL_LEVEL and CTEST_PARALLEL_LEVEL, when set, say how many
+# builds and tests run at once (default: one per processor).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-jobs=$(nproc)
+jobs=${CTEST_PARALLEL_LEVEL:-$(nproc)}
 
 "$root/scripts/setup.sh"
 

@@ -19,19 +19,15 @@ done
 
 "$root/scripts/setup.sh" "$root/scripts/packages.txt" "$root/scripts/packages-web.txt"
 
-# Emscripten finds its JavaScript parser among Debian's node modules even
-# under a Node.js that is not Debian's own.
-export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-
 # The assets come from the native asset generator.
 # A first native build only for them: no tests, benchmarks or model tools.
 [ -f "$root/build/CMakeCache.txt" ] ||
   cmake -S "$root" -B "$root/build" -DVELMORAK_TESTS=OFF -DVELMORAK_BENCH=OFF -DVELMORAK_TOOLS=OFF >/dev/null
-cmake --build "$root/build" --target velmorak_assets -j "$(nproc)" >/dev/null
+cmake --build "$root/build" --target velmorak_assets -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >/dev/null
 
 emcmake cmake -S "$root" -B "$root/build-web" -DCMAKE_BUILD_TYPE=Release \
   -DVELMORAK_NATIVE_BUILD="$root/build" >/dev/null
-cmake --build "$root/build-web" -j "$(nproc)"
+cmake --build "$root/build-web" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 
 [ "$serve" -eq 1 ] || exit 0
 exec /usr/bin/python3 "$root/web/serve.py" "$root/build-web/site" "${port[@]}"

@@ -14,31 +14,26 @@ int velmorak_page_toggle_fullscreen(void);
 int velmorak_web_lock_surface(SDL_Surface* surface);
 void velmorak_web_unlock_surface(SDL_Surface* surface);
 int velmorak_draw_depths(GLuint texture);
+// Defined in library_velmorak_page.js.
+void velmorak_page_menu_shown(int shown);
 }
-
-namespace {
-unsigned long g_windowChanges = 0;
-GLfloat g_normal[3] = {0.0f, 0.0f, 1.0f};
-}  // namespace
 
 // A new window's current normal is OpenGL's (0, 0, 1).
 SDL_Surface* Platform::setVideoMode(int width, int height, int bpp, Uint32 flags) {
-    ++g_windowChanges;
+    ++_windowChanges;
     SDL_Surface* surface = SDL_SetVideoMode(width, height, bpp, flags);
-    if (surface) setNormal(g_normal);
+    if (surface) setNormal(_normal);
     return surface;
 }
 
 // Full screen is the page's: it shows the game's element full screen,
 // scaled, without changing its 1024 x 768 drawing space.
 bool Platform::toggleFullScreen(SDL_Surface*) {
-    ++g_windowChanges;
+    ++_windowChanges;
     if (velmorak_page_toggle_fullscreen()) return true;
     SDL_SetError("the page refused full screen");
     return false;
 }
-
-unsigned long Platform::windowChanges() { return g_windowChanges; }
 
 // A swap presents nothing until control returns to the browser: it waits
 // for the next animation frame (an Asyncify yield), so the game's blocking
@@ -61,16 +56,16 @@ Uint8 Platform::surfaceAlpha(const SDL_Surface*) { return 255; }
 
 const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
 
+void Platform::menuShown(bool shown) { velmorak_page_menu_shown(shown ? 1 : 0); }
+
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
     webgl::colour(red, green, blue, alpha);
 }
 
 void Platform::setNormal(const GLfloat normal[3]) {
-    for (int i = 0; i < 3; ++i) g_normal[i] = normal[i];
+    for (int i = 0; i < 3; ++i) _normal[i] = normal[i];
     webgl::setNormal(normal[0], normal[1], normal[2]);
 }
-
-const GLfloat* Platform::normal() { return g_normal; }
 
 void Platform::pushEnableBits() { webgl::pushEnableBits(); }
 

@@ -1,6 +1,6 @@
 // JavaScript side of the browser build, the page's part: the game's clock,
-// which stops while the page is hidden, and what keeps the console of a
-// healthy game quiet (Emscripten's stubs that say they do nothing, canvases
+// which stops while the page is hidden, whether the menu is shown, and what
+// keeps the console of a healthy game quiet (Emscripten's stubs that say they do nothing, canvases
 // read back without saying so beforehand).
 mergeInto(LibraryManager.library, {
   // The game's millisecond tick. A hidden page draws no frames, and the game
@@ -32,6 +32,12 @@ mergeInto(LibraryManager.library, {
   SDL_GetTicks__deps: ['$velmorakClock', '$velmorakReadableCanvases'],
   SDL_GetTicks: function() {
     return velmorakClock.ticks();
+  },
+
+  // The menu shown or gone, for the page (Module.onMenu), which takes taps
+  // on its labels only while it is shown.
+  velmorak_page_menu_shown: function(shown) {
+    if (Module['onMenu']) Module['onMenu'](!!shown);
   },
 
   // The game ends its SDL and SDL_ttf as it should; Emscripten's own ends

@@ -1,8 +1,9 @@
 // The page around the game: checks that it is served and that WebGL is
 // there, downloads the game with one progress bar for every byte, keeps the
-// keys for the game, gives touch screens arrows and a confirm button, offers
-// full screen, says when the game has ended and keeps the game for offline
-// play. The game itself is Emscripten's output, named in velmorak-files.json.
+// keys for the game, gives touch screens arrows, a confirm button and a way
+// out of a match, offers full screen, says when the game has ended and keeps
+// the game for offline play. The game itself is Emscripten's output, named
+// in velmorak-files.json.
 (function () {
   'use strict';
 
@@ -16,11 +17,13 @@
   var fullscreenButton = document.getElementById('fullscreen');
   var pad = document.getElementById('pad');
   var confirmButton = document.getElementById('confirm');
+  var leaveButton = document.getElementById('leave');
   var help = document.getElementById('help');
 
-  // What the page knows of the game, for whoever watches it (the tests).
+  // What the page knows of the game, for whoever watches it (the tests);
+  // menu: whether the game shows its menu, as the game says.
   var state = window.velmorak = {
-    frames: 0, firstFrameAt: null, ended: false, exitStatus: null, loaded: 0, total: 0, offline: null,
+    frames: 0, firstFrameAt: null, menu: false, ended: false, exitStatus: null, loaded: 0, total: 0, offline: null,
   };
 
   function showMessage(text, offerRestart) {
@@ -149,9 +152,12 @@
     { keys: ['ArrowDown', 'Enter'], x0: 540, x1: 830, y0: 346, y1: 440 },
   ];
 
-  // A tap (or click) on "Play" or "Quit" selects it and confirms it.
+  // A tap (or click) on "Play" or "Quit" selects it and confirms it, while
+  // the menu is shown: elsewhere the same place is the match, whose keys a
+  // stray tap must not press (queued in the countdown or the final
+  // sequence, they would choose in the next menu).
   canvas.addEventListener('pointerup', function (event) {
-    if (state.ended || !state.frames) return;
+    if (state.ended || !state.menu) return;
     var r = canvas.getBoundingClientRect();
     var x = (event.clientX - r.left) * canvas.width / r.width;
     var y = (event.clientY - r.top) * canvas.height / r.height;
@@ -168,7 +174,8 @@
     document.documentElement.classList.add('touch');
     pad.hidden = false;
     confirmButton.hidden = false;
-    help.textContent = 'Arrows run, ✓ chooses; tap Play or Quit.';
+    leaveButton.hidden = false;
+    help.textContent = 'Arrows run, ✓ chooses, ✕ leaves a match; tap Play or Quit.';
   }
 
   // The arrows: each finger on the pad holds the one or two arrows toward
@@ -245,6 +252,12 @@
     confirmButton.addEventListener(kind, release);
   });
 
+  // The way out of a match is Escape, as on the keyboard.
+  leaveButton.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+    if (!state.ended) pressKey('Escape');
+  });
+
   // ------------------------------------------------------------ download
 
   // Emscripten's own notices, written to its error stream on every start
@@ -318,6 +331,7 @@
         else console.error(text);
       },
       setStatus: function () {},
+      onMenu: function (shown) { state.menu = shown; },
       onFrame: function () {
         if (state.frames === 0) {
           state.firstFrameAt = performance.now();

@@ -14,4 +14,4 @@ for compiler in "$cc" "$cxx"; do
     { echo "10-clang-sanitize: $compiler not found: install clang (scripts/setup.sh does)" >&2; exit 1; }
 done
 CC=$cc CXX=$cxx "$root/scripts/build.sh" "$build" -DVELMORAK_SANITIZE=ON -DVELMORAK_BENCH=OFF
-ctest --test-dir "$build" -L unit --no-tests=error --output-on-failure -j "$(nproc)"
+ctest --test-dir "$build" -L unit --no-tests=error --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}"

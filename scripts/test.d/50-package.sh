@@ -286,6 +286,8 @@ launcher=$unpacked/usr/games/velmorak
 grep -qx 'data="/usr/share/games/velmorak"' "$launcher" || fail "the launcher does not use /usr/share/games/velmorak"
 grep -qx 'game="/usr/lib/games/velmorak/velmorak"' "$launcher" || fail "the launcher does not start /usr/lib/games/velmorak/velmorak"
 ! grep -q '@[A-Za-z_]*@' "$launcher" || fail "the launcher keeps template placeholders"
+grep -q '^character_files="mesh/[^ "]*[.]rvm mesh/[^ "]*[.]rva' "$launcher" ||
+  fail "the launcher names no character mesh and clips"
 [ "$("$launcher" --version)" = "velmorak $upstream" ] || fail "velmorak --version says '$("$launcher" --version)'"
 "$launcher" --help | grep -q '^Usage: velmorak' || fail "velmorak --help shows no usage"
 set +e

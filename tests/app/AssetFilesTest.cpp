@@ -1,7 +1,7 @@
 // The one list of the game's asset files (app/AssetFiles.h) as each of its
-// readers sees it: the build (cmake/AssetFiles.cmake), the scripts
-// (scripts/asset-files.sh), and the asset generator, whose folder holds
-// exactly the files listed.
+// readers sees it: the build (cmake/AssetFiles.cmake, which also picks the
+// character's files for the launcher), the scripts (scripts/asset-files.sh),
+// and the asset generator, whose folder holds exactly the files listed.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +50,14 @@ std::string commandOutput(const std::string& command) {
 TEST(AssetFiles, TheBuildAndTheScriptsReadTheListAsTheGameHasIt) {
     EXPECT_EQ(split(ASSET_FILES_OF_THE_BUILD, ','), listed());
     EXPECT_EQ(split(commandOutput("bash " SOURCE_DIR "/scripts/asset-files.sh"), '\n'), listed());
+}
+
+// The launcher takes the character's files whole or not at all: the build
+// must find the character's mesh first and every clip of it in the list.
+TEST(AssetFiles, TheBuildFindsTheCharactersMeshAndClips) {
+    EXPECT_EQ(split(CHARACTER_FILES_OF_THE_BUILD, ' '),
+              (std::vector<std::string>{AssetFiles::kDukeMesh, AssetFiles::kDukeStill, AssetFiles::kDukeWalk,
+                                        AssetFiles::kDukeDance, AssetFiles::kDukeCry}));
 }
 
 TEST(AssetFiles, TheGeneratedAssetFolderHoldsExactlyTheListedFiles) {

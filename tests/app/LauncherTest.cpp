@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/EscapedName.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,17 +68,6 @@ std::string quoted(const std::string& text) {
     std::string q = "'";
     for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return q + "'";
-}
-
-// The stand-in escapes newlines and backslashes in the names it reports.
-std::string escaped(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
-    }
-    return out;
 }
 
 void putU16(std::string& b, std::uint16_t v) {
@@ -363,8 +354,8 @@ TEST_F(LauncherHome, NamesWithNewlinesAndBackslashesArePassedAsTheyAre) {
                          " is not an image file; playing with the game's own\n");
     const Report report = parse(r.out);
     auto expected = stockLinks();
-    expected["mesh/SpaceShip.rvm"] = escaped((mine / "mesh/SpaceShip.rvm").string());
-    expected[escaped("images/" + texture)] = escaped((mine / "images" / texture).string());
+    expected["mesh/SpaceShip.rvm"] = escapedName((mine / "mesh/SpaceShip.rvm").string());
+    expected[escapedName("images/" + texture)] = escapedName((mine / "images" / texture).string());
     EXPECT_EQ(report.files, expected);
 
     const Result help = launch("--help");

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/app/EscapedName.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -28,16 +30,6 @@ namespace {
 volatile std::sig_atomic_t g_signal = 0;
 
 extern "C" void onSignal(int sig) { g_signal = sig; }
-
-std::string escaped(const std::string& name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '\n') out += "\\n";
-        else if (c == '\\') out += "\\\\";
-        else out += c;
-    }
-    return out;
-}
 
 }  // namespace
 
@@ -49,8 +41,8 @@ int main(int argc, char**) {
         for (const auto& entry : fs::directory_iterator(sub, ec)) {
             const fs::path target = fs::canonical(entry.path(), ec);
             if (ec) continue;  // a link that leads nowhere
-            lines.push_back(escaped(std::string(sub) + "/" + entry.path().filename().string()) + " -> " +
-                            escaped(target.string()));
+            lines.push_back(escapedName(std::string(sub) + "/" + entry.path().filename().string()) + " -> " +
+                            escapedName(target.string()));
         }
     }
     std::sort(lines.begin(), lines.end());

@@ -328,7 +328,7 @@ class TouchTest(WebTestCase):
     def layout(self):
         return self.page.evaluate("""(() => {
             const o = {};
-            for (const id of ['canvas', 'pad', 'confirm', 'bar', 'help', 'fullscreen']) {
+            for (const id of ['canvas', 'pad', 'confirm', 'leave', 'bar', 'help', 'fullscreen']) {
               const r = document.getElementById(id).getBoundingClientRect();
               o[id] = [r.left, r.top, r.right, r.bottom];
             }
@@ -341,7 +341,7 @@ class TouchTest(WebTestCase):
         self.assertEqual(box["viewport"], [width, height])
         self.assertLessEqual(box["scroll"][0], width, "the page is wider than the screen")
         self.assertLessEqual(box["scroll"][1], height, "the page is taller than the screen")
-        for name in ("canvas", "pad", "confirm", "bar", "help", "fullscreen"):
+        for name in ("canvas", "pad", "confirm", "leave", "bar", "help", "fullscreen"):
             x0, y0, x1, y1 = box[name]
             self.assertTrue(0 <= x0 < x1 <= width + 0.5 and 0 <= y0 < y1 <= height + 0.5,
                             f"{name} {box[name]} is not inside the {width} x {height} screen")
@@ -349,10 +349,19 @@ class TouchTest(WebTestCase):
         cx0, cy0, cx1, cy1 = box["canvas"]
         self.assertAlmostEqual((cx1 - cx0) / (cy1 - cy0), 4 / 3, places=2)
         # The controls are beside the canvas, never over it (nor the counter).
-        for name in ("pad", "confirm"):
+        controls = ("pad", "confirm", "leave")
+        for name in controls:
             x0, y0, x1, y1 = box[name]
             self.assertTrue(x1 <= cx0 or x0 >= cx1 or y1 <= cy0 or y0 >= cy1, f"{name} covers the canvas")
+        for i, a in enumerate(controls):
+            for b in controls[i + 1:]:
+                (ax0, ay0, ax1, ay1), (bx0, by0, bx1, by1) = box[a], box[b]
+                self.assertTrue(ax1 <= bx0 or ax0 >= bx1 or ay1 <= by0 or ay0 >= by1, f"{a} and {b} overlap")
         return box
+
+    def tap_element(self, element_id):
+        x0, y0, x1, y1 = self.layout()[element_id]
+        self.page.tap((x0 + x1) / 2, (y0 + y1) / 2)
 
     def pad_point(self, key):
         x0, y0, x1, y1 = self.layout()["pad"]
@@ -379,9 +388,48 @@ class TouchTest(WebTestCase):
                            "the game started again", timeout=90)
         self.player.wait_picture(screens.is_menu, "the menu of the game played again")
         # The confirm button is Return: "Play" is the menu's first choice.
-        x0, y0, x1, y1 = self.layout()["confirm"]
-        self.page.tap((x0 + x1) / 2, (y0 + y1) / 2)
+        self.tap_element("confirm")
         self.player.wait_picture(screens.is_countdown, "the countdown after the confirm button", timeout=30)
+
+    def test_taps_on_the_menus_labels_outside_the_menu_press_nothing(self):
+        self.open_phone()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.page.wait_for("window.velmorak.menu", "the menu, as the game tells the page")
+        self.tap_element("confirm")
+        self.page.wait_for("!window.velmorak.menu", "the menu gone after the confirm button")
+        self.record_keys()
+        quit_box, play_box = self.canvas_point(683, 390), self.canvas_point(683, 300)
+        # In the countdown and the match, then in the final sequence, which
+        # reads no keys: what a tap pressed there would choose in the menu.
+        self.page.tap(*quit_box)
+        self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        self.page.tap(*quit_box)
+        self.page.tap(*play_box)
+        self.page.wait_console("SpaceShips win", timeout=60)
+        self.page.tap(*quit_box)
+        self.assertEqual(self.page.evaluate("window.keys"), [], "a tap outside the menu pressed keys")
+        self.player.wait_picture(screens.is_menu, "the menu after the match", timeout=60)
+        self.page.wait_for("window.velmorak.menu", "the menu shown again")
+        self.assertFalse(self.page.evaluate("window.velmorak.ended"), "the game ended")
+        # In the menu the same tap chooses "Quit".
+        self.page.tap(*quit_box)
+        self.page.wait_for("window.velmorak.ended", "the end of the game after a tap on Quit", timeout=30)
+        self.assertEqual(self.page.evaluate("window.velmorak.exitStatus"), 0)
+        self.assert_quiet()
+
+    def test_the_leave_button_takes_a_match_back_to_the_menu(self):
+        self.open_phone()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.tap_element("confirm")
+        self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        self.tap_element("leave")
+        # Left at once: the menu, and no outcome (the saucers had no time).
+        self.page.wait_for("window.velmorak.menu", "the menu after the leave button", timeout=30)
+        self.player.wait_picture(screens.is_menu, "the menu's picture after the leave button", timeout=30)
+        self.assertEqual(self.outcomes(), [])
+        self.assertEqual([t for _, t in self.page.console() if t.startswith("you lasted")], [])
+        self.assertFalse(self.page.evaluate("window.velmorak.ended"))
+        self.assert_quiet()
 
     def test_the_page_fits_portrait_and_landscape(self):
         self.open_phone()

@@ -5,6 +5,7 @@
 
 #include "tools/assetgen/Atlas.h"
 #include "tools/assetgen/MeshBuilder.h"
+#include "tools/assetgen/Random.h"
 #include "tools/assetgen/Shapes.h"
 
 namespace arena {
@@ -28,25 +29,6 @@ const Rgba kSauce = rgbHex(0xF0709E);
 const Rgba kSauceLight = rgbHex(0xFFA3C4);
 const Rgba kWaffle = rgbHex(0xD99A4E);
 const Rgba kWaffleDark = rgbHex(0xA86A2C);
-
-double smooth(double e0, double e1, double x) {
-    double t = (x - e0) / (e1 - e0);
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return t * t * (3 - 2 * t);
-}
-
-Rgba over(Rgba base, Rgba top, double t) { return mix(base, top, static_cast<float>(t < 0 ? 0 : t > 1 ? 1 : t)); }
-
-// A small deterministic generator, so every run paints the same sprinkles.
-struct Random {
-    std::uint32_t state;
-    double next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (state & 0xFFFFFF) / static_cast<double>(0x1000000);
-    }
-};
 
 // How far down the side (0 at the rim) the chocolate reaches at angle lu.
 double dripLength(double lu) {

@@ -54,19 +54,12 @@ const Rgba kInk = rgbHex(0x1E1410);
 const Rgba kIris = rgbHex(0x3F7FD9);
 const Rgba kMouth = rgbHex(0x9C2F2F);
 
-double smooth(double e0, double e1, double x) {
-    const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
-    return t * t * (3 - 2 * t);
-}
-
 // Coverage of an ellipse of radii (a, b) at offset (dx, dy), with an edge
 // about `soft` wide.
 double ellipse(double dx, double dy, double a, double b, double soft) {
     const double d = std::sqrt((dx / a) * (dx / a) + (dy / b) * (dy / b));
     return 1 - smooth(1 - soft, 1 + soft, d);
 }
-
-Rgba over(Rgba base, Rgba top, double t) { return mix(base, top, static_cast<float>(std::clamp(t, 0.0, 1.0))); }
 
 // A five-pointed star of outer radius 1 centred at the origin (y up).
 double star(double x, double y, double soft) {

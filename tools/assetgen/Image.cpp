@@ -18,6 +18,15 @@ Rgba mix(const Rgba& p, const Rgba& q, float t) {
     return Rgba{p.r + (q.r - p.r) * t, p.g + (q.g - p.g) * t, p.b + (q.b - p.b) * t, p.a + (q.a - p.a) * t};
 }
 
+Rgba over(const Rgba& base, const Rgba& top, double t) {
+    return mix(base, top, static_cast<float>(std::clamp(t, 0.0, 1.0)));
+}
+
+double smooth(double e0, double e1, double x) {
+    const double t = std::clamp((x - e0) / (e1 - e0), 0.0, 1.0);
+    return t * t * (3 - 2 * t);
+}
+
 Image::Image(int width, int height, Rgba fill)
     : _width(width), _height(height), _pixels(static_cast<size_t>(width) * height, fill) {}
 

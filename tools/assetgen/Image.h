@@ -16,6 +16,10 @@ struct Rgba {
 Rgba rgb(float r, float g, float b, float a = 1.0f);
 Rgba rgbHex(unsigned hex, float a = 1.0f);
 Rgba mix(const Rgba& p, const Rgba& q, float t);
+// top over base with coverage t, clamped to 0..1.
+Rgba over(const Rgba& base, const Rgba& top, double t);
+// A smooth step: 0 at e0, 1 at e1 (either may be the larger), clamped.
+double smooth(double e0, double e1, double x);
 
 class Image {
 public:

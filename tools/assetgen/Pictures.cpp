@@ -4,28 +4,14 @@
 #include <cmath>
 #include <cstdint>
 
+#include "tools/assetgen/Random.h"
+
 namespace pictures {
 
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kTau = 2 * kPi;
-
-double smooth(double e0, double e1, double x) {
-    double t = (x - e0) / (e1 - e0);
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return t * t * (3 - 2 * t);
-}
-
-struct Random {
-    std::uint32_t state;
-    double next() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return (state & 0xFFFFFF) / static_cast<double>(0x1000000);
-    }
-};
 
 std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t seed) {
     std::uint32_t h = x * 374761393u + y * 668265263u + seed * 2246822519u;
@@ -101,8 +87,6 @@ void sky(Image& img, std::uint32_t seed, int starCount, bool wrap) {
         }
     }
 }
-
-Rgba over(Rgba base, Rgba top, double t) { return mix(base, top, static_cast<float>(t < 0 ? 0 : t > 1 ? 1 : t)); }
 
 // Paints fn(x, y) -> (colour, coverage) over a box, 4 samples a pixel.
 template <typename F>

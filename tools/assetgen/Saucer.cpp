@@ -21,14 +21,6 @@ const Region kDomeRegion{0, 192, 128, 64};
 const Region kEmitterRegion{128, 192, 64, 64};
 const Region kLampRegion{192, 192, 64, 64};
 
-double smooth(double e0, double e1, double x) {
-    double t = (x - e0) / (e1 - e0);
-    t = t < 0 ? 0 : t > 1 ? 1 : t;
-    return t * t * (3 - 2 * t);
-}
-
-Rgba over(Rgba base, Rgba top, double t) { return mix(base, top, static_cast<float>(t < 0 ? 0 : t > 1 ? 1 : t)); }
-
 Rgba paintTop(double lu, double lv) {
     // Brushed silver, darker towards the rim, with radial panel seams and a
     // band of violet trim near the dome.
