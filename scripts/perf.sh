@@ -16,7 +16,8 @@
 #   - the same frames drawn without the still-scene copy
 #     (VELMORAK_NO_STILL_SCENE=1);
 #   - with --baseline, whether 20 frames across menu, countdown, match, beam
-#     and final sequence show the same pixels in both builds;
+#     and final sequence show the same pixels in both builds, and in this
+#     build with and without the still-scene copy;
 #   - the peak resident memory of each run.
 # A measurement, not a test: it prints figures and fails only if a program
 # does not run. Goals: a match frame at most 0.4 times that of the build
@@ -217,15 +218,15 @@ if baseline:
             dirs[key] = os.path.join(tmp, key.replace(" ", "-"))
             os.mkdir(dirs[key])
             run(program, extra, KEYS, dirs[key])
-        for key in ("this build", "no copy"):
+        for key, against in (("this build", "baseline"), ("no copy", "baseline"), ("this build", "no copy")):
             diffs = []
             for f in DUMPS:
                 name = f"frame-{f:06d}.ppm"
-                d = differing_pixels(ppm_pixels(os.path.join(dirs["baseline"], name)),
+                d = differing_pixels(ppm_pixels(os.path.join(dirs[against], name)),
                                      ppm_pixels(os.path.join(dirs[key], name)))
                 if d:
                     diffs.append(f"frame {f}: {d} pixels")
-            print(f"  pictures, {key} against the baseline, {len(DUMPS)} frames: "
+            print(f"  pictures, {key} against {'the ' if against == 'baseline' else ''}{against}, {len(DUMPS)} frames: "
                   + ("all identical" if not diffs else "; ".join(diffs)))
 xvfb.stop()
 EOF
