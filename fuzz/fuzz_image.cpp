@@ -1,11 +1,11 @@
 // Arbitrary bytes as an image file through the check that decides whether
-// the game can use it. The first byte picks the name it is checked under
-// (the extension matters for TGA); the rest is the file. Any out-of-range
+// the game can use it, which decodes it with the game's own loaders (its PNG
+// reader, SDL_image for the rest). The first byte picks the name it is
+// checked under (the extension matters for TGA); the rest is the file. Any out-of-range
 // read or write, leak or undefined behaviour is a finding, and so is an
 // allocation past the fuzzer's limit: no image may make the check decode
 // more than the size it is given (small here, to keep each run quick).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,13 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const names[] = {"a.png", "a.tga", "a.jpg", "a.bmp", "a.gif", "a"};
     const std::string name = names[data[0] % (sizeof names / sizeof names[0])];
     const std::vector<std::uint8_t> bytes(data + 1, data + size);
-    // SDL_image 1.2's PNG reader ignores a short read, so libpng goes on with
-    // the stale contents of its buffer: some PNGs whose chunks all fit keep it
-    // reading the same chunk for ever. Until PNGs are decoded through libpng's
-    // own reader, PNG bytes stop at the chunk check (tested in the ImageCodec
-    // and ImageHeader tests) instead of reaching the decoder here.
-    static const std::uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
-    if (bytes.size() >= 4 && std::equal(kPng, kPng + 4, bytes.begin())) return 0;
     std::string reason;
     unsigned width = 0, height = 0;
     constexpr std::uint32_t kMaxSide = 256;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz/FuzzFiles.h"
+#include "tools/png/PngFile.h"
 #include "tools/rvconvert/ImageCodec.h"
 
 namespace {
@@ -90,6 +92,17 @@ int main(int argc, char** argv) {
     save(gltf / "plain.gltf", std::string(R"({"asset":{"version":"2.0"},"materials":[{"name":"a"}]})"));
 
     saveImage(image / "png", 0, rvconvert::ImageCodec::solidPng(10, 20, 30, 3, 2));
+    // The PNG reader's other paths: an alpha channel, a palette.
+    const std::vector<std::uint8_t> rgba = {1, 2, 3, 4, 50, 60, 70, 80, 9, 9, 9, 0, 255, 255, 255, 255};
+    const std::vector<std::uint8_t> indices = {0, 1, 2, 1, 0, 2};
+    const std::vector<std::uint8_t> palette = {200, 10, 10, 10, 200, 10, 10, 10, 200};
+    pngfile::Pixels pixels;
+    pixels.width = 2, pixels.height = 2, pixels.channels = 4, pixels.data = rgba.data();
+    std::vector<std::uint8_t> png;
+    std::string error;
+    if (pngfile::encode(pixels, png, error)) saveImage(image / "png-rgba", 0, png);
+    pixels.width = 3, pixels.data = indices.data(), pixels.palette = &palette;
+    if (pngfile::encode(pixels, png, error)) saveImage(image / "png-palette", 0, png);
     const std::vector<std::uint8_t> tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 1, 0, 24, 0x20, 1, 2, 3, 4, 5, 6};
     saveImage(image / "tga", 1, tga);
     std::vector<std::uint8_t> bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,

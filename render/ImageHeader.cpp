@@ -53,28 +53,6 @@ bool jpegSize(const std::vector<unsigned char>& b, std::uint32_t& width, std::ui
     return false;
 }
 
-// Whether every chunk of the PNG in `in` (length, type, data, CRC) lies
-// inside the file, up to IEND, reading only the chunks' 8-byte heads.
-// libpng trusts each chunk's length and, through SDL_image, reads that much
-// past the end of a short file: a few bytes claiming a 2 GiB chunk keep it
-// busy for seconds.
-bool pngChunksFit(std::ifstream& in) {
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const std::uint64_t size = static_cast<std::uint64_t>(in.tellg());
-    std::uint64_t at = 8;
-    std::vector<unsigned char> head(8);
-    while (at + 12 <= size) {
-        in.seekg(static_cast<std::streamoff>(at));
-        if (!in.read(reinterpret_cast<char*>(head.data()), 8)) return false;
-        const std::uint64_t length = be32(head, 0);
-        if (length > size - at - 12) return false;
-        if (head[4] == 'I' && head[5] == 'E' && head[6] == 'N' && head[7] == 'D') return true;
-        at += 12 + length;
-    }
-    return false;  // no IEND: the decoder would read on past the end
-}
-
 }  // namespace
 
 std::string ImageHeader::problem(const std::string& path) {
@@ -91,7 +69,6 @@ std::string ImageHeader::problem(const std::string& path) {
     if (b.size() >= 24 && std::equal(kPng, kPng + 8, b.begin())) {
         width = be32(b, 16);
         height = be32(b, 20);
-        if (!pngChunksFit(in)) return "a PNG image whose chunks run past the end of the file";
         known = true;
     } else if (b.size() >= 3 && b[0] == 0xFF && b[1] == 0xD8 && b[2] == 0xFF) {
         if (!jpegSize(b, width, height)) return "a JPEG image without a frame header in its first 64 KiB";

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-// What the texture manager hands to SDL_image: PNG, JPEG and BMP files known
-// by their first bytes, and TGA (which has no such mark) by a name ending in
-// ".tga", each no larger than kMaxSide pixels a side by its header. Every
-// other file stays away from the decoders: SDL_image 1.2 tries a dozen
+// What the texture manager hands to its decoders (PngImage, SDL_image): PNG,
+// JPEG and BMP files known by their first bytes, and TGA (which has no such
+// mark) by a name ending in ".tga", each no larger than kMaxSide pixels a
+// side by its header. Every other file stays away from the decoders: SDL_image 1.2 tries a dozen
 // formats by content, and some of its readers (GIF, PNM) crash or spin on a
 // few hostile bytes; a small PNG or JPEG may claim 20,000 pixels a side and
 // make the decoder allocate gigabytes. The check reads at most the first

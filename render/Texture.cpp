@@ -12,6 +12,56 @@
 #include "app/FixedOutput.h"
 #include "app/Platform.h"
 #include "render/ImageHeader.h"
+#ifndef __EMSCRIPTEN__
+#include "render/PngImage.h"
+#endif
+
+namespace {
+
+// An image decoded for upload.
+struct Decoded {
+    std::vector<unsigned char> pixels;  // rows tightly packed, bottom row first
+    GLenum format = GL_RGB;             // GL_RGB or GL_RGBA
+    GLsizei width = 0;
+    GLsizei height = 0;
+};
+
+// JPEG, BMP and TGA files (and PNGs in the browser) through SDL_image; false,
+// with the texture manager's line said, when it fails.
+bool decodeWithSdlImage(const std::string& textureName, Decoded& out) {
+    SDL_Surface* image = IMG_Load(textureName.c_str());
+    if (image == nullptr) {
+        FixedOutput::write(FixedOutput::kTextureFailed, textureName, ": ", SDL_GetError());
+        return false;
+    }
+    const bool decoded = Texture::decodeImage(image, out.pixels);
+    out.format = Texture::componentsOf(image) == 4 ? GL_RGBA : GL_RGB;
+    out.width = image->w;
+    out.height = image->h;
+    SDL_FreeSurface(image);
+    if (!decoded) FixedOutput::write(FixedOutput::kTextureDataFailed, textureName);
+    return decoded;
+}
+
+#ifndef __EMSCRIPTEN__
+// PNG files through libpng, reading from memory: SDL_image 1.2's PNG reader
+// ignores a short read, so a broken file could keep it reading for ever.
+bool decodePng(const std::string& textureName, Decoded& out) {
+    PngImage image;
+    std::string error;
+    if (!PngImage::readFile(textureName, ImageHeader::kMaxSide, image, error)) {
+        FixedOutput::write(FixedOutput::kTextureFailed, textureName, ": ", error);
+        return false;
+    }
+    out.pixels.swap(image.pixels);
+    out.format = image.components == 4 ? GL_RGBA : GL_RGB;
+    out.width = static_cast<GLsizei>(image.width);
+    out.height = static_cast<GLsizei>(image.height);
+    return true;
+}
+#endif
+
+}  // namespace
 
 Texture* Texture::getInstance() {
     static Texture instance;
@@ -104,21 +154,19 @@ GLuint Texture::createTexture(std::string textureName) {
         return 0;
     }
 
-    SDL_Surface* image = IMG_Load(textureName.c_str());
-    if (image == nullptr) {
-        FixedOutput::write(FixedOutput::kTextureFailed, textureName, ": ", SDL_GetError());
-        return 0;
-    }
-
-    std::vector<unsigned char> pixels;
-    if (!decodeImage(image, pixels)) {
-        FixedOutput::write(FixedOutput::kTextureDataFailed, textureName);
-        SDL_FreeSurface(image);
-        return 0;
-    }
-    const GLenum format = componentsOf(image) == 4 ? GL_RGBA : GL_RGB;
-    const GLsizei width = image->w;
-    const GLsizei height = image->h;
+    Decoded image;
+#ifdef __EMSCRIPTEN__
+    // The browser's SDL_image decodes PNGs in its own way, and keeps them.
+    const bool decoded = decodeWithSdlImage(textureName, image);
+#else
+    const bool decoded = PngImage::isPngFile(textureName) ? decodePng(textureName, image)
+                                                          : decodeWithSdlImage(textureName, image);
+#endif
+    if (!decoded) return 0;
+    const std::vector<unsigned char>& pixels = image.pixels;
+    const GLenum format = image.format;
+    const GLsizei width = image.width;
+    const GLsizei height = image.height;
 
     GLuint& name = _textureList[_numTextures];
     glGenTextures(1, &name);
@@ -136,7 +184,6 @@ GLuint Texture::createTexture(std::string textureName) {
     Platform::buildMipmaps(format, width, height, pixels.data());
     glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
 
-    SDL_FreeSurface(image);
     _textureNames.push_back(textureName);
     ++_numTextures;
     return name;

@@ -12,8 +12,8 @@
 // textures, each file name once, at most 100 of them, never deleted.
 //
 // createTexture() looks the name up first; a new name no larger than
-// kMaxImageFileBytes is loaded with
-// IMG_Load, decoded into a tightly packed RGB or RGBA buffer whose first row
+// kMaxImageFileBytes is decoded (a PNG by PngImage, other formats by
+// IMG_Load) into a tightly packed RGB or RGBA buffer whose first row
 // is the image's bottom row (OpenGL's t = 0), and uploaded with a full
 // mipmap chain. Every failure returns 0, OpenGL's default texture, so the
 // caller simply draws untextured. Needs a current OpenGL context.

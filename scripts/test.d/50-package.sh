@@ -212,7 +212,7 @@ got=$(for p in $packages; do m=$(field "$p" Multi-Arch); echo "$(field "$p" Arch
 # sdl12-compat first; its data at the very same version;
 # no assimp, which only rvconvert uses; the tools suggested.
 game_depends=$(field velmorak Depends)
-for lib in libc6 libstdc++6 libsdl-image1.2 libsdl-ttf2.0-0 libgl1 libglu1-mesa velmorak-data; do
+for lib in libc6 libstdc++6 libsdl-image1.2 libsdl-ttf2.0-0 libpng16-16 libgl1 libglu1-mesa velmorak-data; do
   depends_names velmorak | grep -qxF "$lib" || fail "velmorak's Depends lacks $lib: $game_depends"
 done
 printf '%s' "$game_depends" | grep -qF "velmorak-data (= $version)" ||

@@ -1,5 +1,5 @@
-// Which image files the texture manager passes on to SDL_image, judged by
-// their first bytes and the size their headers give.
+// Which image files the texture manager passes on to its decoders, judged
+// by their first bytes and the size their headers give.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -20,15 +20,15 @@ void put16le(Bytes& b, std::size_t at, std::uint32_t v) { b[at] = v & 0xFF; b[at
 void put32le(Bytes& b, std::size_t at, std::uint32_t v) { put16le(b, at, v & 0xFFFF); put16le(b, at + 2, v >> 16); }
 
 // The signature, IHDR and IEND; `extra` goes between them as a chunk of
-// that length holding `extra` bytes (0: none), or claiming `claimed` bytes.
-Bytes png(std::uint32_t width, std::uint32_t height, std::uint32_t extra = 0, std::uint32_t claimed = 0) {
+// that length holding `extra` bytes (0: none).
+Bytes png(std::uint32_t width, std::uint32_t height, std::uint32_t extra = 0) {
     Bytes b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
     b.resize(33, 0);
     put32be(b, 16, width);
     put32be(b, 20, height);
-    if (extra > 0 || claimed > 0) {
+    if (extra > 0) {
         Bytes chunk = {0, 0, 0, 0, 't', 'E', 'X', 't'};
-        put32be(chunk, 0, claimed > 0 ? claimed : extra);
+        put32be(chunk, 0, extra);
         chunk.resize(chunk.size() + extra + 4, 0);
         b.insert(b.end(), chunk.begin(), chunk.end());
     }
@@ -87,10 +87,6 @@ TEST(ImageHeader, PassesTheGamesFormatsWithinTheSideBoundAndNothingElse) {
         {"a PNG past the bound", "a.png", png(20000, 20000), "20000 x 20000 pixels"},
         {"a PNG without pixels", "a.png", png(0, 16), "an image without pixels"},
         {"a PNG with a chunk past 64 KiB", "a.png", png(4, 4, 70000), ""},
-        {"a PNG whose chunk claims 2 GiB", "a.png", png(4, 4, 0, 0x7FFFFFFF),
-         "a PNG image whose chunks run past the end of the file"},
-        {"a PNG whose chunk claims a byte too many", "a.png", png(4, 4, 100, 101),
-         "a PNG image whose chunks run past the end of the file"},
         {"a PNG cut inside its header", "a.png", cut(png(4, 4), 16),
          "not a PNG, JPEG, BMP or TGA image"},
         {"a JPEG", "a.jpg", jpeg(640, 480), ""},

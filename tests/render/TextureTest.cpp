@@ -11,7 +11,9 @@
 
 #include "tests/support/GlWindowFixture.h"
 #include "tests/support/ImageFiles.h"
+#include "tests/support/PngFixtures.h"
 #include "tests/support/ScratchDir.h"
+#include "render/PngImage.h"
 #include "render/Texture.h"
 
 namespace {
@@ -290,4 +292,66 @@ TEST_F(TextureTest, TexturedQuadShowsTheImage) {
     EXPECT_EQ(centre.r, 255);
     EXPECT_EQ(centre.g, 0);
     EXPECT_EQ(centre.b, 0);
+}
+
+// What the PNG reader makes of a file is what OpenGL holds, alpha or none.
+TEST_F(TextureTest, PngsOfOtherKindsUploadTheReadersPixels) {
+    struct Case {
+        const char* what;
+        int colourType, bitDepth;
+        bool interlaced;
+        std::vector<std::uint8_t> transparency;
+    };
+    const Case cases[] = {
+        {"interlaced RGBA, 16 bits", 6, 16, true, {}},
+        {"grey, 4 bits", 0, 4, false, {}},
+        {"palette with one transparent entry", 3, 2, false, {255, 0}},
+        {"palette with a translucent entry", 3, 2, false, {255, 90}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pngfixtures::Kind kind;
+        kind.colourType = c.colourType, kind.bitDepth = c.bitDepth, kind.interlaced = c.interlaced;
+        kind.transparency = c.transparency;
+        kind.width = 4, kind.height = 2;  // powers of two: the mipmap builder keeps the base level
+        const pngfixtures::Bytes png = pngfixtures::write(kind);
+        const std::string name = _dir.write(image(std::to_string(&c - cases) + ".png"), png);
+        PngImage expected;
+        std::string error;
+        ASSERT_TRUE(PngImage::decode(png.data(), png.size(), 8192, expected, error)) << error;
+
+        const GLuint texture = Texture::getInstance()->createTexture(name);
+        ASSERT_NE(texture, 0u);
+        const GLenum format = expected.components == 4 ? GL_RGBA : GL_RGB;
+        EXPECT_EQ(levelParameter(texture, 0, GL_TEXTURE_INTERNAL_FORMAT), static_cast<GLint>(format));
+        EXPECT_EQ(readBack(texture, format, 4, 2), expected.pixels);
+    }
+}
+
+// A broken PNG, such as one that kept SDL_image 1.2 reading for ever, is
+// refused at once with the manager's line naming it, and not recorded.
+TEST_F(TextureTest, ABrokenPngIsRefusedWithOneLineNamingIt) {
+    const pngfixtures::Bytes good = pngfixtures::write(pngfixtures::Kind());
+    pngfixtures::Bytes badCrc = good;
+    badCrc[8 + 25 - 1] ^= 0x5A;  // the last byte of IHDR's CRC
+    const struct {
+        const char* file;
+        pngfixtures::Bytes bytes;
+        const char* reason;
+    } cases[] = {
+        {"spin.png", pngfixtures::spinningFile(), "the file ends early"},
+        {"crc.png", badCrc, "IHDR: CRC error"},
+        {"cut.png", pngfixtures::Bytes(good.begin(), good.end() - 20), "the file ends early"},
+    };
+    Texture* manager = Texture::getInstance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string name = _dir.write(image(c.file), c.bytes);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(manager->createTexture(name), 0u);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Texture: 192:\tError Loading texture: " + name + ": " + c.reason + "\n");
+        _dir.write(image(c.file), good);
+        EXPECT_NE(manager->createTexture(name), 0u);
+    }
 }

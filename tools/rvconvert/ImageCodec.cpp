@@ -3,10 +3,12 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "render/PngImage.h"
 #include "skeletal/ByteReader.h"
 #include "tools/png/PngFile.h"
 
@@ -40,21 +42,6 @@ bool isTga(const std::string& name) {
 // bytes), then by signature. False for any other format, or a header cut
 // short: those are not passed on, since their size is told only by
 // decoding them, which a small file can make take gigabytes.
-// Whether every chunk of a PNG (length, type, data, CRC) lies inside the
-// file, up to IEND. The decoder trusts each chunk's length and reads that
-// much past the end of a short file, so a few bytes claiming a 2 GiB chunk
-// keep it busy for seconds.
-bool pngChunksFit(const std::vector<std::uint8_t>& b) {
-    std::size_t at = 8;
-    while (at + 12 <= b.size()) {
-        const std::uint64_t length = be32(b, at);
-        if (length > b.size() - at - 12) return false;
-        if (std::memcmp(&b[at + 4], "IEND", 4) == 0) return true;
-        at += 12 + static_cast<std::size_t>(length);
-    }
-    return false;  // no IEND: the decoder would read on past the end
-}
-
 bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std::uint32_t& width,
                 std::uint32_t& height) {
     static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -119,10 +106,6 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
         reason = "does not decode: not a PNG, JPEG, TGA or BMP image";
         return false;
     }
-    if (!isTga(name) && bytes[0] == 0x89 && !pngChunksFit(bytes)) {
-        reason = "does not decode: a PNG chunk runs past the end of the file";
-        return false;
-    }
     if (width == 0 || height == 0) {
         reason = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels: no picture";
         return false;
@@ -131,6 +114,17 @@ bool ImageCodec::check(const std::vector<std::uint8_t>& bytes, const std::string
         reason = "is " + std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                  std::to_string(maxSide) + " a side that the game loads";
         return false;
+    }
+    if (!isTga(name) && PngImage::hasSignature(bytes.data(), bytes.size())) {
+        PngImage image;
+        std::string error;
+        if (!PngImage::decode(bytes.data(), bytes.size(), maxSide, image, error)) {
+            reason = "does not decode: " + error;
+            return false;
+        }
+        if (widthOut) *widthOut = image.width;
+        if (heightOut) *heightOut = image.height;
+        return true;
     }
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     const std::string type = extensionOf(name);

@@ -2,8 +2,9 @@
 #define VELMORAK_TOOLS_RVCONVERT_IMAGECODEC_H
 
 // Whether an image file is one the game can use, asked of the game's own
-// loader (SDL_image, whose IMG_Load the texture manager calls), and the
-// small PNG that draws a surface in one colour.
+// loaders (PngImage for PNG files, SDL_image's IMG_Load for the others, as
+// the texture manager calls them), and the small PNG that draws a surface in
+// one colour.
 //
 // The format is told by the bytes, or else by the name's extension (TGA has
 // no signature), as IMG_Load does for a file. An image larger than the game

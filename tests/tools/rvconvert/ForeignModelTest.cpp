@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/PngFixtures.h"
 #include "tests/tools/rvconvert/GltfFixture.h"
 #include "tools/rvconvert/ImageCodec.h"
 #include "skeletal/Mesh.h"
@@ -269,8 +270,20 @@ INSTANTIATE_TEST_SUITE_P(
                       writeText(d / "model/m.gltf", texturedModel("data:image/png;base64," + base64(bad)));
                   },
                   kToOut, 0,
-                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: Error reading "
-                   "the PNG file; its surface is drawn in its colour"},
+                  {"rvconvert: warning: model/m.gltf: embedded image 0 (M_0.png) does not decode: IDAT: "
+                   "incorrect data check; its surface is drawn in its colour"},
+                  drawnInBlue},
+        // A PNG that kept SDL_image 1.2's reader reading for ever: its data
+        // stops in an empty IDAT chunk where the file ends.
+        ModelCase{"PngThatEndsInsideItsImageData",
+                  [](const ScratchDir& d) {
+                      const std::vector<std::uint8_t> bytes = pngfixtures::spinningFile();
+                      writeText(d / "model/skin.png", std::string(bytes.begin(), bytes.end()));
+                      writeText(d / "model/m.gltf", texturedModel("skin.png"));
+                  },
+                  kToOut, 0,
+                  {"rvconvert: warning: model/m.gltf: image 'skin.png' does not decode: the file ends early; its "
+                   "surface is drawn in its colour"},
                   drawnInBlue},
         ModelCase{"ImageFileThatIsNotAnImage",
                   [](const ScratchDir& d) {

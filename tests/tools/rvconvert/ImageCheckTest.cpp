@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "render/PngImage.h"
+#include "tests/support/PngFixtures.h"
 #include "tools/rvconvert/GltfCheck.h"
 #include "tools/rvconvert/ImageFinder.h"
 #include "tools/rvconvert/ImageCodec.h"
@@ -95,10 +97,16 @@ std::size_t jpegSizeAt(const Bytes& b) {
 }
 
 // Whether the game's texture manager would load the bytes as a file of
-// this name: the very call it makes.
+// this name: the very calls it makes, PngImage's for a PNG, IMG_Load's for
+// the rest.
 bool gameLoads(const Bytes& bytes, const std::string& name) {
     ScratchDir dir;
     writeText(dir / name, std::string(bytes.begin(), bytes.end()));
+    if (PngImage::isPngFile(dir / name)) {
+        PngImage image;
+        std::string error;
+        return PngImage::readFile(dir / name, rvconvert::ImageCodec::kMaxSide, image, error);
+    }
     SDL_Surface* image = IMG_Load((dir / name).c_str());
     if (image) SDL_FreeSurface(image);
     return image != nullptr;
@@ -151,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         ImageCase{"PngCut", [] { return cut(rvconvert::ImageCodec::solidPng(1, 2, 3), 50); }, "a.png", false, ""},
         ImageCase{"PngDamagedHeader", [] { return flipped(rvconvert::ImageCodec::solidPng(1, 2, 3), 20); }, "a.png",
                   false, ""},
+        ImageCase{"PngThatKeptTheOldReaderReading", [] { return pngfixtures::spinningFile(); }, "a.png", false,
+                  "does not decode: the file ends early"},
         ImageCase{"PngTooLarge",
                   [] { return resized(rvconvert::ImageCodec::solidPng(1, 2, 3), 16, 4, true, 20000, 20000); }, "a.png",
                   false, kTooLarge},
@@ -203,10 +213,10 @@ TEST(ImageCodec, TheColourImageHoldsItsColour) {
     EXPECT_EQ(rvconvert::TextureExporter::colourImageName("Hero man", {255, 128, 0}), "Hero_man_colour_ff8000.png");
 }
 
-// A PNG whose chunk claims more bytes than the file holds is refused before
-// the decoder, which would read the claimed length past the end (a 50-byte
-// file with a 16 MiB sRGB chunk, found by fuzzing, kept it busy for seconds).
-TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefusedUndecoded) {
+// A PNG whose chunk claims more bytes than the file holds is refused by the
+// decoder, which stops at the end of the bytes (a 50-byte file with a 16 MiB
+// sRGB chunk, found by fuzzing, once kept SDL_image busy for seconds).
+TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefused) {
     Bytes png = rvconvert::ImageCodec::solidPng(10, 20, 30);
     std::string reason;
     ASSERT_TRUE(rvconvert::ImageCodec::check(png, "c.png", reason, nullptr, nullptr)) << reason;
@@ -214,7 +224,7 @@ TEST(ImageCodec, APngWhoseChunkRunsPastTheEndIsRefusedUndecoded) {
     const std::size_t at = 8 + 12 + 13;
     png[at] = static_cast<std::uint8_t>(png[at] + 1);
     EXPECT_FALSE(rvconvert::ImageCodec::check(png, "c.png", reason, nullptr, nullptr));
-    EXPECT_EQ(reason, "does not decode: a PNG chunk runs past the end of the file");
+    EXPECT_EQ(reason, "does not decode: the file ends early");
 }
 
 // Every pixel, as the game's loader decodes it, is the colour asked for,
@@ -230,24 +240,15 @@ TEST(ImageCodec, EveryPixelOfTheColourImageDecodesToItsColour) {
                                         << s.height);
         const Bytes png = rvconvert::ImageCodec::solidPng(s.r, s.g, s.b, s.width, s.height);
         ASSERT_FALSE(png.empty());
-        SDL_Surface* image = IMG_Load_RW(SDL_RWFromConstMem(png.data(), static_cast<int>(png.size())), 1);
-        ASSERT_NE(image, nullptr) << IMG_GetError();
-        EXPECT_EQ(image->w, static_cast<int>(s.width));
-        EXPECT_EQ(image->h, static_cast<int>(s.height));
-        SDL_LockSurface(image);
-        const unsigned bpp = image->format->BytesPerPixel;
+        PngImage image;
+        std::string error;
+        ASSERT_TRUE(PngImage::decode(png.data(), png.size(), rvconvert::ImageCodec::kMaxSide, image, error)) << error;
+        EXPECT_EQ(image.width, s.width);
+        EXPECT_EQ(image.height, s.height);
+        ASSERT_EQ(image.components, 3);
         unsigned wrong = 0;
-        for (int y = 0; y < image->h; ++y)
-            for (int x = 0; x < image->w; ++x) {
-                const auto* p = static_cast<const std::uint8_t*>(image->pixels) + y * image->pitch + x * bpp;
-                Uint32 value = 0;
-                std::memcpy(&value, p, bpp);  // its 3 or 4 bytes, read as a little-endian machine does
-                Uint8 r = 0, g = 0, b = 0;
-                SDL_GetRGB(value, image->format, &r, &g, &b);
-                if (r != s.r || g != s.g || b != s.b) ++wrong;
-            }
-        SDL_UnlockSurface(image);
-        SDL_FreeSurface(image);
+        for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3)
+            if (image.pixels[i] != s.r || image.pixels[i + 1] != s.g || image.pixels[i + 2] != s.b) ++wrong;
         EXPECT_EQ(wrong, 0u);
     }
 }
