@@ -2,6 +2,8 @@
 
 #include <initializer_list>
 
+#include "app/Platform.h"
+
 namespace {
 
 // −1, 0 or +1: the side of the dead zone an axis reading is on.
@@ -22,13 +24,7 @@ SDL_Joystick* g_first = nullptr;
 const Gamepad::Layout Gamepad::kNative = {0, 1, 6, 7, -1, -1, -1, -1};
 const Gamepad::Layout Gamepad::kBrowser = {0, 1, 8, 9, 12, 13, 14, 15};
 
-const Gamepad::Layout& Gamepad::layout() {
-#ifdef __EMSCRIPTEN__
-    return kBrowser;
-#else
-    return kNative;
-#endif
-}
+const Gamepad::Layout& Gamepad::layout() { return Platform::inBrowser() ? kBrowser : kNative; }
 
 void Gamepad::steering(const PadState& state, const Layout& layout, int* x, int* y) {
     *x = axisSign(state.x);

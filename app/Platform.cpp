@@ -25,6 +25,8 @@ const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
 
 void Platform::menuShown(bool) {}
 
+bool Platform::inBrowser() { return false; }
+
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) { glColor4f(red, green, blue, alpha); }
 
 void Platform::setNormal(const GLfloat normal[3]) {

@@ -31,6 +31,7 @@ public:
     // The menu is shown (true) or gone (false). In the browser the page
     // takes taps on its labels only while it is shown; natively nothing.
     static void menuShown(bool shown);
+    static bool inBrowser();  // the browser build
 
     // glColor4f; the material follows the colour (GL_COLOR_MATERIAL).
     static void colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha = 1.0f);

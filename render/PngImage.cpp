@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-
 // What libpng reads from, and the message of the error that ended the
 // decoding.
 struct Source {
@@ -64,17 +62,6 @@ bool keepsAlpha(png_structp png, png_infop info) {
 }
 
 }  // namespace
-
-bool PngImage::hasSignature(const unsigned char* data, std::size_t size) {
-    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
-}
-
-bool PngImage::isPngFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    unsigned char head[sizeof kSignature] = {};
-    in.read(reinterpret_cast<char*>(head), sizeof head);
-    return in && hasSignature(head, sizeof head);
-}
 
 bool PngImage::readFile(const std::string& path, std::uint32_t maxSide, PngImage& image, std::string& error) {
     image = PngImage();

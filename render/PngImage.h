@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,10 @@
 // Unlike SDL_image, the reader stops at the end of the bytes: a file that
 // ends early, a chunk whose checksum fails, or one that claims more bytes
 // than are left is refused, never read on from stale data.
+//
+// The browser build has no libpng: there readFile() (web/PngImage.cpp) hands
+// the file to Emscripten's SDL_image, which has the browser decode it (not
+// SDL_image 1.2's reader), and decode() is not built.
 class PngImage {
 public:
     unsigned width = 0;                 // pixels
@@ -29,12 +35,21 @@ public:
     int components = 0;                 // 3 (R, G, B) or 4 (R, G, B, A)
     std::vector<unsigned char> pixels;  // width * height * components bytes
 
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+
     // Whether the bytes begin with the PNG signature.
-    static bool hasSignature(const unsigned char* data, std::size_t size);
+    static bool hasSignature(const unsigned char* data, std::size_t size) {
+        return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+    }
 
     // Whether the file at path begins with the PNG signature; false when it
     // cannot be read.
-    static bool isPngFile(const std::string& path);
+    static bool isPngFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        unsigned char head[sizeof kSignature] = {};
+        in.read(reinterpret_cast<char*>(head), sizeof head);
+        return in && hasSignature(head, sizeof head);
+    }
 
     // Reads the file at path whole and decodes it, as decode() does; false
     // with the reason when it cannot be read either.

@@ -12,9 +12,7 @@
 #include "app/FixedOutput.h"
 #include "app/Platform.h"
 #include "render/ImageHeader.h"
-#ifndef __EMSCRIPTEN__
 #include "render/PngImage.h"
-#endif
 
 namespace {
 
@@ -26,7 +24,7 @@ struct Decoded {
     GLsizei height = 0;
 };
 
-// JPEG, BMP and TGA files (and PNGs in the browser) through SDL_image; false,
+// JPEG, BMP and TGA files through SDL_image; false,
 // with the texture manager's line said, when it fails.
 bool decodeWithSdlImage(const std::string& textureName, Decoded& out) {
     SDL_Surface* image = IMG_Load(textureName.c_str());
@@ -43,9 +41,9 @@ bool decodeWithSdlImage(const std::string& textureName, Decoded& out) {
     return decoded;
 }
 
-#ifndef __EMSCRIPTEN__
-// PNG files through libpng, reading from memory: SDL_image 1.2's PNG reader
-// ignores a short read, so a broken file could keep it reading for ever.
+// PNG files through PngImage, natively libpng reading from memory: SDL_image
+// 1.2's PNG reader ignores a short read, so a broken file could keep it
+// reading for ever.
 bool decodePng(const std::string& textureName, Decoded& out) {
     PngImage image;
     std::string error;
@@ -59,7 +57,6 @@ bool decodePng(const std::string& textureName, Decoded& out) {
     out.height = static_cast<GLsizei>(image.height);
     return true;
 }
-#endif
 
 }  // namespace
 
@@ -155,13 +152,8 @@ GLuint Texture::createTexture(std::string textureName) {
     }
 
     Decoded image;
-#ifdef __EMSCRIPTEN__
-    // The browser's SDL_image decodes PNGs in its own way, and keeps them.
-    const bool decoded = decodeWithSdlImage(textureName, image);
-#else
     const bool decoded = PngImage::isPngFile(textureName) ? decodePng(textureName, image)
                                                           : decodeWithSdlImage(textureName, image);
-#endif
     if (!decoded) return 0;
     const std::vector<unsigned char>& pixels = image.pixels;
     const GLenum format = image.format;

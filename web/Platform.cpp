@@ -58,6 +58,8 @@ const Uint8* Platform::keyState() { return SDL_GetKeyState(nullptr); }
 
 void Platform::menuShown(bool shown) { velmorak_page_menu_shown(shown ? 1 : 0); }
 
+bool Platform::inBrowser() { return true; }
+
 void Platform::colour(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha) {
     webgl::colour(red, green, blue, alpha);
 }
