@@ -77,13 +77,45 @@ mergeInto(LibraryManager.library, {
     _glTexCoord2f(u, t);
   },
 
+  // The depth function and the depth and colour write masks, as the game
+  // last set them in this context (WebGL's defaults before): kept here
+  // because asking WebGL for them (getParameter) waits until the GPU has
+  // drawn everything sent so far, which in a software renderer costs most
+  // of a frame.
+  $velmorakWriteState__deps: ['$GL'],
+  $velmorakWriteState: function() {
+    var gl = GLctx;
+    if (!gl.velmorakWriteState) {
+      gl.velmorakWriteState = {depthFunc: gl.LESS, depthMask: true, colourMask: [true, true, true, true]};
+    }
+    return gl.velmorakWriteState;
+  },
+  glDepthFunc__deps: ['$velmorakWriteState'],
+  glDepthFunc__sig: 'vi',
+  glDepthFunc: function(func) {
+    velmorakWriteState().depthFunc = func;
+    GLctx.depthFunc(func);
+  },
+  glDepthMask__deps: ['$velmorakWriteState'],
+  glDepthMask__sig: 'vi',
+  glDepthMask: function(flag) {
+    velmorakWriteState().depthMask = !!flag;
+    GLctx.depthMask(!!flag);
+  },
+  glColorMask__deps: ['$velmorakWriteState'],
+  glColorMask__sig: 'viiii',
+  glColorMask: function(red, green, blue, alpha) {
+    velmorakWriteState().colourMask = [!!red, !!green, !!blue, !!alpha];
+    GLctx.colorMask(!!red, !!green, !!blue, !!alpha);
+  },
+
   // Writes the depths of a depth texture into the frame's depth buffer, one
   // texel per pixel, with a program of its own (EXT_frag_depth); the
   // emulation's renderer is cleaned up first and everything changed is put
-  // back, so that the emulation finds the state it left. 0 without the
-  // extensions.
+  // back, so that the emulation finds the state it left. Nothing is read
+  // back from WebGL that would wait for the GPU. 0 without the extensions.
   $velmorakDepths: {program: null, buffer: null, sampler: null},
-  velmorak_draw_depths__deps: ['$GL', '$GLImmediate', '$velmorakDepths'],
+  velmorak_draw_depths__deps: ['$GL', '$GLImmediate', '$velmorakDepths', '$velmorakWriteState'],
   velmorak_draw_depths: function(texture) {
     var gl = GLctx, d = velmorakDepths;
     if (!d.program) {
@@ -113,9 +145,10 @@ mergeInto(LibraryManager.library, {
       d.program = p;
     }
     if (GLImmediate.lastRenderer) GLImmediate.lastRenderer.cleanup();
+    // Enable bits, the active texture unit and the bound texture WebGL
+    // answers without waiting.
     var depthTest = gl.isEnabled(gl.DEPTH_TEST), cull = gl.isEnabled(gl.CULL_FACE), blend = gl.isEnabled(gl.BLEND);
-    var depthFunc = gl.getParameter(gl.DEPTH_FUNC), depthMask = gl.getParameter(gl.DEPTH_WRITEMASK);
-    var colourMask = gl.getParameter(gl.COLOR_WRITEMASK), active = gl.getParameter(gl.ACTIVE_TEXTURE);
+    var kept = velmorakWriteState(), active = gl.getParameter(gl.ACTIVE_TEXTURE);
     gl.activeTexture(gl.TEXTURE0);
     var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
     gl.useProgram(d.program);
@@ -131,12 +164,12 @@ mergeInto(LibraryManager.library, {
     gl.disable(gl.BLEND);
     gl.colorMask(false, false, false, false);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
-    gl.colorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    gl.colorMask(kept.colourMask[0], kept.colourMask[1], kept.colourMask[2], kept.colourMask[3]);
     if (blend) gl.enable(gl.BLEND);
     if (cull) gl.enable(gl.CULL_FACE);
     if (!depthTest) gl.disable(gl.DEPTH_TEST);
-    gl.depthFunc(depthFunc);
-    gl.depthMask(depthMask);
+    gl.depthFunc(kept.depthFunc);
+    gl.depthMask(kept.depthMask);
     gl.bindTexture(gl.TEXTURE_2D, bound);
     gl.activeTexture(active);
     gl.disableVertexAttribArray(0);

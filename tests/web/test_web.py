@@ -195,6 +195,33 @@ class PageTest(WebTestCase):
         self.page.key("Enter")
         self.player.wait_picture(screens.is_countdown, "the countdown of the game played again", timeout=30)
 
+    def test_match_frames_ask_webgl_nothing_that_waits_for_the_gpu(self):
+        # WebGL answers the objects bound and the enable bits from its own
+        # records; any other state, an error or pixels it must fetch from
+        # the GPU process once everything sent so far is drawn, which in a
+        # software renderer stalls most of a frame.
+        answered_at_once = {0x84E0, 0x8069, 0x8894, 0x8895, 0x8B8D, 0x8CA6, 0x8CA7}
+        self.page.call("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            window.glWaits = []; window.glWatch = false;
+            for (const name of ['getParameter', 'getError', 'readPixels', 'finish']) {
+              const real = WebGLRenderingContext.prototype[name];
+              WebGLRenderingContext.prototype[name] = function(...args) {
+                if (window.glWatch) glWaits.push([name, name === 'getParameter' ? args[0] : null]);
+                return real.apply(this, args);
+              };
+            }"""})
+        self.open()
+        self.player.wait_picture(screens.is_menu, "the menu")
+        self.page.key("Enter")
+        self.player.wait_picture(screens.is_match, "the match", timeout=30, interval=0.02)
+        first = self.page.evaluate("window.glWatch = true; window.velmorak.frames")
+        self.page.wait_for(f"window.velmorak.frames > {first} + 30", "30 match frames", timeout=30)
+        asked = self.page.evaluate("window.glWatch = false; window.glWaits")
+        waits = sorted({f"{name}({'0x%X' % pname if pname is not None else ''})" for name, pname in asked
+                        if name != "getParameter" or pname not in answered_at_once})
+        self.assertEqual(waits, [])
+        self.player.check_alive()
+
     def test_full_screen_button_scales_the_canvas_with_its_aspect(self):
         self.open()
         self.player.wait_picture(screens.is_menu, "the menu")
