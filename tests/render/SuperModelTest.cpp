@@ -20,6 +20,7 @@
 #include "tests/render/ImmediateDrawing.h"
 #include "tools/rvformat/RvFormat.h"
 #include "tests/support/ScratchDir.h"
+#include "render/FixedGlState.h"
 #include "render/SuperModel.h"
 #include "render/UserFunctionTexture.h"
 
@@ -313,19 +314,10 @@ protected:
     void SetUp() override {
         GlWindowFixture::SetUp();
         ASSERT_EQ(chdir(VELMORAK_ASSET_DIR), 0) << VELMORAK_ASSET_DIR;
-        glEnable(GL_DEPTH_TEST);
-        glEnable(GL_CULL_FACE);
-        glEnable(GL_NORMALIZE);
-        glEnable(GL_COLOR_MATERIAL);
-        const GLfloat ambient[] = {0.5f, 0.5f, 0.5f, 1.0f};
-        const GLfloat diffuse[] = {1.0f, 1.0f, 1.0f, 1.0f};
+        FixedGlState::apply();
+        glDisable(GL_TEXTURE_2D);  // each drawing below turns it on itself
         const GLfloat overhead[] = {0.0f, 0.0f, 1.0f, 0.0f};
-        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
         glLightfv(GL_LIGHT0, GL_POSITION, overhead);
-        glEnable(GL_LIGHT0);
-        glEnable(GL_LIGHTING);
-        glShadeModel(GL_SMOOTH);
         glEnable(GL_POLYGON_SMOOTH);
         glMatrixMode(GL_PROJECTION);
         gluPerspective(45.0, 1024.0 / 768.0, 1.0, 2500.0);
