@@ -6,6 +6,8 @@
 #include <fstream>
 #include <vector>
 
+#include "render/PngImage.h"
+
 namespace {
 
 constexpr std::size_t kMostRead = 64 * 1024;
@@ -62,11 +64,10 @@ std::string ImageHeader::problem(const std::string& path) {
     in.read(reinterpret_cast<char*>(b.data()), static_cast<std::streamsize>(b.size()));
     b.resize(static_cast<std::size_t>(in.gcount()));
 
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     bool known = false;
-    if (b.size() >= 24 && std::equal(kPng, kPng + 8, b.begin())) {
+    if (b.size() >= 24 && PngImage::hasSignature(b.data(), b.size())) {
         width = be32(b, 16);
         height = be32(b, 20);
         known = true;

@@ -24,8 +24,8 @@ struct Decoded {
     GLsizei height = 0;
 };
 
-// JPEG, BMP and TGA files through SDL_image; false,
-// with the texture manager's line said, when it fails.
+// JPEG, BMP and TGA files through SDL_image; false, with the texture
+// manager's line said, when it fails.
 bool decodeWithSdlImage(const std::string& textureName, Decoded& out) {
     SDL_Surface* image = IMG_Load(textureName.c_str());
     if (image == nullptr) {

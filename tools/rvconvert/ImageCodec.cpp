@@ -44,13 +44,12 @@ bool isTga(const std::string& name) {
 // decoding them, which a small file can make take gigabytes.
 bool headerSize(const std::vector<std::uint8_t>& b, const std::string& name, std::uint32_t& width,
                 std::uint32_t& height) {
-    static const std::uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (isTga(name)) {
         if (b.size() < 18) return false;
         width = ByteReader::Load16(&b[12]), height = ByteReader::Load16(&b[14]);
         return true;
     }
-    if (b.size() >= 24 && std::memcmp(b.data(), pngSignature, 8) == 0 && std::memcmp(&b[12], "IHDR", 4) == 0) {
+    if (b.size() >= 24 && PngImage::hasSignature(b.data(), b.size()) && std::memcmp(&b[12], "IHDR", 4) == 0) {
         width = be32(b, 16), height = be32(b, 20);
         return true;
     }
