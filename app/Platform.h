@@ -43,10 +43,12 @@ public:
     static void popEnableBits();   // glPopAttrib()
     // gluBuild2DMipmaps from 8-bit pixels of the given format.
     static void buildMipmaps(GLenum format, GLsizei width, GLsizei height, const void* pixels);
-    // Writes the depths of a depth texture as large as the window into the
-    // frame's depth buffer, colours untouched; false where that cannot be
-    // done so (natively, where the still scene blits depths instead).
-    static bool drawDepths(GLuint depthTexture);
+    // Where OpenGL has no blit (WebGL 1, with EXT_frag_depth and
+    // WEBGL_depth_texture): draws the colour and depth textures of a
+    // framebuffer object as large as the window into the bound framebuffer,
+    // texel for pixel, the depths only when asked; the state is left as it
+    // was. Natively nothing: the still scene blits there.
+    static void drawCopy(GLuint colours, GLuint depths, bool withDepths);
     static void lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                        GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ);
 

@@ -10,7 +10,6 @@
 #include "app/FixedOutput.h"
 #include "app/Platform.h"
 #include "camera/Camera.h"
-#include "render/TexturedQuads.h"
 
 // Mesa keeps a window's own framebuffer top row first and a framebuffer
 // object bottom row first, and rasterises into them mirrored: some colours
@@ -32,19 +31,18 @@ PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;                   // none in OpenGL
 void(APIENTRY* framebufferParameteri)(GLenum, GLenum, GLint);  // where rows can be flipped
 
 bool g_probed = false, g_supported = false;  // what the driver offers
+bool g_es = false;                           // OpenGL ES 2 (WebGL 1): copies are drawn by the platform
 bool g_disabled = false;                     // the environment asked for drawing every frame
 bool g_forced = false;                       // a test asked for it
 bool g_failed = false;                       // a buffer could not be made: drawn every frame since
-bool g_drawnCopy = false;                    // the copy is drawn: no blit, or a test asked for it
 StillScene::Counts g_counts = {0, 0};
 
 struct Window {                    // as it was when it last changed
     unsigned long changes = ~0ul;  // Platform::windowChanges() then
     int width = 0, height = 0;
-    GLint framebuffer = 0;                    // 0, or SDL's own framebuffer object
-    GLint colourFormat = 0, depthFormat = 0;  // as precise as the window's: the same depths pass
-    bool flipped = false;                     // kept top row first
-    bool fullScreen = false;                  // then the window may be larger than the frame
+    GLint framebuffer = 0;    // 0, or SDL's own framebuffer object
+    GLint depthFormat = 0;    // as precise as the window's: the same depths pass
+    bool fullScreen = false;  // then the window may be larger than the frame
 } g_window;
 StillScene::Buffers g_frame;  // the game's frame
 bool g_frameBound = false;    // this frame is drawn into it
@@ -61,26 +59,19 @@ bool lookUp(F& f, const char* name) {
     return f != nullptr;
 }
 
-bool usable() { return g_supported && !g_disabled && !g_forced && !g_failed; }
-
 // Notes the window when it has changed; false when there is none.
 bool noteWindow() {
     if (g_window.changes == Platform::windowChanges()) return true;
     const SDL_Surface* screen = SDL_GetVideoSurface();
     if (!screen || screen->w <= 0 || screen->h <= 0) return false;
-    GLint alpha = 0, depth = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &g_window.framebuffer);
-    glGetIntegerv(GL_ALPHA_BITS, &alpha);
+    GLint framebuffer = 0, depth = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING_EXT, &framebuffer);
     glGetIntegerv(GL_DEPTH_BITS, &depth);
-    const bool es = !blitFramebuffer;  // takes only the formats of the pixels given
-    g_window = {Platform::windowChanges(),
-                screen->w,
-                screen->h,
-                g_window.framebuffer,
-                es ? GL_RGBA : alpha > 0 ? GL_RGBA8 : GL_RGB8,
-                es ? GL_DEPTH_COMPONENT
-                   : depth > 24 ? GL_DEPTH_COMPONENT32 : depth > 16 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT16,
-                framebufferParameteri && g_window.framebuffer == 0,
+    g_window = {Platform::windowChanges(), screen->w, screen->h, framebuffer,
+                g_es         ? GL_DEPTH_COMPONENT  // takes only the format of the pixels given
+                : depth > 24 ? GL_DEPTH_COMPONENT32
+                : depth > 16 ? GL_DEPTH_COMPONENT24
+                             : GL_DEPTH_COMPONENT16,
                 (screen->flags & SDL_FULLSCREEN) != 0};
     return true;
 }
@@ -95,20 +86,14 @@ bool make(StillScene::Buffers& b) {
         glGenTextures(1, &b.depth);
     }
     b.window = g_window.changes;
-    for (const GLuint texture : {b.colour, b.depth}) {
-        const bool colour = texture == b.colour;
-        glBindTexture(GL_TEXTURE_2D, texture);
-        for (const GLenum filter : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER})
-            glTexParameteri(GL_TEXTURE_2D, filter, GL_NEAREST);
-        for (const GLenum wrap : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T})
-            glTexParameteri(GL_TEXTURE_2D, wrap, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, colour ? g_window.colourFormat : g_window.depthFormat, g_window.width,
-                     g_window.height, 0, colour ? GL_RGBA : GL_DEPTH_COMPONENT,
-                     colour ? GL_UNSIGNED_BYTE : GL_UNSIGNED_INT, nullptr);
-    }
+    glBindTexture(GL_TEXTURE_2D, b.colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, g_window.width, g_window.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, b.depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, g_window.depthFormat, g_window.width, g_window.height, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, b.framebuffer);
-    if (framebufferParameteri) framebufferParameteri(GL_FRAMEBUFFER_EXT, kFramebufferFlipY, g_window.flipped);
+    if (framebufferParameteri) framebufferParameteri(GL_FRAMEBUFFER_EXT, kFramebufferFlipY, g_window.framebuffer == 0);
     framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_TEXTURE_2D, b.colour, 0);
     framebufferTexture2D(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT, GL_TEXTURE_2D, b.depth, 0);
     const GLenum status = checkFramebufferStatus(GL_FRAMEBUFFER_EXT);
@@ -121,40 +106,17 @@ bool make(StillScene::Buffers& b) {
     return false;
 }
 
-// From one framebuffer into another, which is drawn into afterwards.
-void blit(GLuint from, GLuint to, GLbitfield what) {
-    bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from);
-    bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, to);
-    const int w = g_window.width, h = g_window.height;
-    blitFramebuffer(0, 0, w, h, 0, 0, w, h, what, GL_NEAREST);
+// The colours (and depths) of from into another framebuffer, which is drawn
+// into afterwards: blitted, or drawn where there is no blit.
+void copy(const StillScene::Buffers& from, GLuint to, bool depths) {
+    if (blitFramebuffer) {
+        bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from.framebuffer);
+        bindFramebuffer(GL_DRAW_FRAMEBUFFER_EXT, to);
+        const int w = g_window.width, h = g_window.height;
+        blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | (depths ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
+    }
     bindFramebuffer(GL_FRAMEBUFFER_EXT, to);
-}
-
-// Without a blit: the kept colours drawn into the window texel for pixel,
-// unlit and unblended, and the depths written from the depth texture where
-// the platform can (in the browser), or drawn again alone.
-void drawCopy(const StillScene::Buffers& b, const std::function<void()>& drawStill) {
-    Platform::pushEnableBits();
-    for (const GLenum off : {GL_DEPTH_TEST, GL_LIGHTING, GL_BLEND, GL_CULL_FACE}) glDisable(off);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, b.colour);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    const float bottom = g_window.flipped ? 1.0f : 0.0f, top = 1.0f - bottom;
-    TexturedQuads({{0, bottom, -1, -1, 0}, {1, bottom, 1, -1, 0}, {1, top, 1, 1, 0}, {0, top, -1, 1, 0}}).draw();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    Platform::popEnableBits();
-    if (Platform::drawDepths(b.depth)) return;
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    drawStill();
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (!blitFramebuffer) Platform::drawCopy(from.colour, from.depth, depths);
 }
 
 }  // namespace
@@ -163,14 +125,13 @@ bool StillScene::probe() {
     if (g_probed) return g_supported && !g_disabled;
     g_probed = true;
     const GLubyte* version = glGetString(GL_VERSION);
-    const bool es = version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES 2", 11) == 0;
-    g_supported = (es || hasExtension("GL_ARB_framebuffer_object")) && lookUp(genFramebuffers, "glGenFramebuffers") &&
-                  lookUp(bindFramebuffer, "glBindFramebuffer") &&
+    g_es = version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES 2", 11) == 0;
+    g_supported = (g_es ? hasExtension("EXT_frag_depth") && hasExtension("WEBGL_depth_texture")
+                        : hasExtension("GL_ARB_framebuffer_object") && lookUp(blitFramebuffer, "glBlitFramebuffer")) &&
+                  lookUp(genFramebuffers, "glGenFramebuffers") && lookUp(bindFramebuffer, "glBindFramebuffer") &&
                   lookUp(framebufferTexture2D, "glFramebufferTexture2D") &&
-                  lookUp(checkFramebufferStatus, "glCheckFramebufferStatus") &&
-                  (es || lookUp(blitFramebuffer, "glBlitFramebuffer"));
-    g_drawnCopy = es;
-    if (!es && hasExtension("GL_MESA_framebuffer_flip_y")) lookUp(framebufferParameteri, "glFramebufferParameteri");
+                  lookUp(checkFramebufferStatus, "glCheckFramebufferStatus");
+    if (hasExtension("GL_MESA_framebuffer_flip_y")) lookUp(framebufferParameteri, "glFramebufferParameteri");
     const char* off = std::getenv("VELMORAK_NO_STILL_SCENE");
     g_disabled = off && *off && std::strcmp(off, "0") != 0;
     FixedOutput::write(!g_supported ? FixedOutput::kNoFramebuffers
@@ -181,80 +142,53 @@ bool StillScene::probe() {
 
 void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 
-void StillScene::forceDrawnCopy(bool drawn) { g_drawnCopy = drawn || !blitFramebuffer; }
-
 StillScene::Counts StillScene::counts() { return g_counts; }
 
-bool StillScene::current() const {
-    return _valid && _windowChanges == g_window.changes && _placements == Camera::getInstance()->placements() &&
-           std::memcmp(_normal, Platform::normal(), sizeof _normal) == 0;
-}
-
-bool StillScene::startFrame() {
-    _frameStarted = false;
-    if (!usable() || g_drawnCopy || !noteWindow() || !make(g_frame)) return false;
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
-    g_frameBound = true;
-    if (!current()) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        return true;
-    }
-    blit(_buffers.framebuffer, g_frame.framebuffer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    restoreLeft();
-    ++g_counts.restores;
-    return _frameStarted = true;
+void StillScene::startFrame() {
+    g_frameBound = g_supported && !g_disabled && !g_forced && !g_failed && noteWindow() && make(g_frame) &&
+                   make(_buffers);
+    if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
-    if (_frameStarted) {
-        _frameStarted = false;
-        return;
-    }
-    if (!usable() || !(g_drawnCopy ? noteWindow() : g_frameBound) || !make(_buffers)) {
-        if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    if (!g_frameBound) return drawStill();
+    const Camera* camera = Camera::getInstance();
+    if (_valid && _windowChanges == g_window.changes && _placements == camera->placements() &&
+        std::memcmp(_normal, Platform::normal(), sizeof _normal) == 0) {
+        ++g_counts.restores;
+    } else {
+        // Drawn into the kept buffer, noting what for and what it leaves
+        // current (the browser's emulation keeps no current normal beyond
+        // Platform's, and cannot tell texture coordinates or texturing).
+        _valid = true;
+        _windowChanges = g_window.changes;
+        _placements = camera->placements();
+        std::memcpy(_normal, Platform::normal(), sizeof _normal);
+        bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         drawStill();
-        return;
+        std::memcpy(_leftNormal, Platform::normal(), sizeof _normal);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
+        if (!g_es) {
+            glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
+            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
+            _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
+        }
+        ++g_counts.recordings;
     }
-    if (current()) ++g_counts.restores;
-    else record(drawStill);
-    if (g_drawnCopy) drawCopy(_buffers, drawStill);
-    else blit(_buffers.framebuffer, g_frame.framebuffer, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    restoreLeft();
+    copy(_buffers, g_frame.framebuffer, true);
+    Platform::setNormal(_leftNormal);  // Platform::normal() too is then what drawStill() leaves
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    if (g_es) return;
+    glTexCoord4fv(_leftTexCoord);
+    (_leftTexturing ? glEnable : glDisable)(GL_TEXTURE_2D);
 }
 
 void StillScene::endFrame() {
     if (!g_frameBound) return;
     g_frameBound = false;
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(g_window.framebuffer));
+    const GLuint window = static_cast<GLuint>(g_window.framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, window);
     if (g_window.fullScreen) glClear(GL_COLOR_BUFFER_BIT);
-    blit(g_frame.framebuffer, static_cast<GLuint>(g_window.framebuffer), GL_COLOR_BUFFER_BIT);
-}
-
-// Draws the still part into its buffer, noting what for and what it leaves
-// current (in OpenGL ES the normal as last given and the texture alone).
-void StillScene::record(const std::function<void()>& drawStill) {
-    _windowChanges = g_window.changes;
-    _placements = Camera::getInstance()->placements();
-    std::memcpy(_normal, Platform::normal(), sizeof _normal);
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    drawStill();
-    std::memcpy(_leftNormal, Platform::normal(), sizeof _leftNormal);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
-    if (blitFramebuffer) {
-        glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
-        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
-        _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
-    }
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, static_cast<GLuint>(g_window.framebuffer));
-    _valid = true;
-    ++g_counts.recordings;
-}
-
-void StillScene::restoreLeft() const {
-    Platform::setNormal(_leftNormal);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
-    if (!blitFramebuffer) return;
-    glTexCoord4fv(_leftTexCoord);
-    (_leftTexturing ? glEnable : glDisable)(GL_TEXTURE_2D);
+    copy(g_frame, window, false);
 }

@@ -109,17 +109,18 @@ mergeInto(LibraryManager.library, {
     GLctx.colorMask(!!red, !!green, !!blue, !!alpha);
   },
 
-  // Writes the depths of a depth texture into the frame's depth buffer, one
-  // texel per pixel, with a program of its own (EXT_frag_depth); the
-  // emulation's renderer is cleaned up first and everything changed is put
-  // back, so that the emulation finds the state it left. Nothing is read
-  // back from WebGL that would wait for the GPU. 0 without the extensions.
-  $velmorakDepths: {program: null, buffer: null, sampler: null},
-  velmorak_draw_depths__deps: ['$GL', '$GLImmediate', '$velmorakDepths', '$velmorakWriteState'],
-  velmorak_draw_depths: function(texture) {
-    var gl = GLctx, d = velmorakDepths;
+  // Draws a framebuffer object's colour and depth textures into the bound
+  // framebuffer, one texel per pixel, with a program of its own
+  // (EXT_frag_depth), its depths too when asked (the depth test otherwise
+  // off); the emulation's renderer is cleaned up first and everything
+  // changed is put back, so that the emulation finds the state it left.
+  // Nothing is read back from WebGL that would wait for the GPU.
+  $velmorakCopy: {program: null, buffer: null},
+  velmorak_draw_copy__deps: ['$GL', '$GLImmediate', '$velmorakCopy', '$velmorakWriteState'],
+  velmorak_draw_copy: function(colours, depths, withDepths) {
+    var gl = GLctx, d = velmorakCopy;
     if (!d.program) {
-      if (!gl.getExtension('EXT_frag_depth') || !gl.getExtension('WEBGL_depth_texture')) return 0;
+      gl.getExtension('EXT_frag_depth');
       var shader = function(kind, source) {
         var s = gl.createShader(kind);
         gl.shaderSource(s, source);
@@ -132,12 +133,13 @@ mergeInto(LibraryManager.library, {
         'void main() { at = corner * 0.5 + 0.5; gl_Position = vec4(corner, 0.0, 1.0); }'));
       gl.attachShader(p, shader(gl.FRAGMENT_SHADER,
         '#extension GL_EXT_frag_depth : require\nprecision highp float;' +
-        'uniform sampler2D depths; varying vec2 at;' +
-        'void main() { gl_FragDepthEXT = texture2D(depths, at).r; gl_FragColor = vec4(0.0); }'));
+        'uniform sampler2D colours, depths; varying vec2 at;' +
+        'void main() { gl_FragColor = texture2D(colours, at); gl_FragDepthEXT = texture2D(depths, at).r; }'));
       gl.bindAttribLocation(p, 0, 'corner');
       gl.linkProgram(p);
-      if (!gl.getProgramParameter(p, gl.LINK_STATUS)) return 0;
-      d.sampler = gl.getUniformLocation(p, 'depths');
+      gl.useProgram(p);
+      gl.uniform1i(gl.getUniformLocation(p, 'colours'), 0);
+      gl.uniform1i(gl.getUniformLocation(p, 'depths'), 1);
       d.buffer = gl.createBuffer();
       gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
       gl.bufferData(gl.ARRAY_BUFFER, new Float32Array([-1, -1, 1, -1, -1, 1, 1, 1]), gl.STATIC_DRAW);
@@ -145,36 +147,46 @@ mergeInto(LibraryManager.library, {
       d.program = p;
     }
     if (GLImmediate.lastRenderer) GLImmediate.lastRenderer.cleanup();
-    // Enable bits, the active texture unit and the bound texture WebGL
+    // Enable bits, the active texture unit and the bound textures WebGL
     // answers without waiting.
     var depthTest = gl.isEnabled(gl.DEPTH_TEST), cull = gl.isEnabled(gl.CULL_FACE), blend = gl.isEnabled(gl.BLEND);
-    var kept = velmorakWriteState(), active = gl.getParameter(gl.ACTIVE_TEXTURE);
-    gl.activeTexture(gl.TEXTURE0);
-    var bound = gl.getParameter(gl.TEXTURE_BINDING_2D);
+    var kept = velmorakWriteState(), active = gl.getParameter(gl.ACTIVE_TEXTURE), bound = [];
+    [colours, depths].forEach(function(texture, unit) {
+      gl.activeTexture(gl.TEXTURE0 + unit);
+      bound.push(gl.getParameter(gl.TEXTURE_BINDING_2D));
+      gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
+      // A texture of any size is sampled only so in WebGL 1.
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_S, gl.CLAMP_TO_EDGE);
+      gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_WRAP_T, gl.CLAMP_TO_EDGE);
+    });
     gl.useProgram(d.program);
     gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
     gl.enableVertexAttribArray(0);
     gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-    gl.bindTexture(gl.TEXTURE_2D, GL.textures[texture]);
-    gl.uniform1i(d.sampler, 0);
-    gl.enable(gl.DEPTH_TEST);
+    if (withDepths) gl.enable(gl.DEPTH_TEST);
+    else gl.disable(gl.DEPTH_TEST);
     gl.depthFunc(gl.ALWAYS);
     gl.depthMask(true);
     gl.disable(gl.CULL_FACE);
     gl.disable(gl.BLEND);
-    gl.colorMask(false, false, false, false);
+    gl.colorMask(true, true, true, true);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
     gl.colorMask(kept.colourMask[0], kept.colourMask[1], kept.colourMask[2], kept.colourMask[3]);
     if (blend) gl.enable(gl.BLEND);
     if (cull) gl.enable(gl.CULL_FACE);
-    if (!depthTest) gl.disable(gl.DEPTH_TEST);
+    if (depthTest) gl.enable(gl.DEPTH_TEST);
+    else gl.disable(gl.DEPTH_TEST);
     gl.depthFunc(kept.depthFunc);
     gl.depthMask(kept.depthMask);
-    gl.bindTexture(gl.TEXTURE_2D, bound);
+    bound.forEach(function(texture, unit) {
+      gl.activeTexture(gl.TEXTURE0 + unit);
+      gl.bindTexture(gl.TEXTURE_2D, texture);
+    });
     gl.activeTexture(active);
     gl.disableVertexAttribArray(0);
     gl.useProgram(null);
     gl.bindBuffer(gl.ARRAY_BUFFER, gl.currentArrayBufferBinding || null);
-    return 1;
   },
 });

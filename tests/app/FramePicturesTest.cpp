@@ -77,7 +77,6 @@ protected:
     }
     void TearDown() override {
         StillScene::forceUncached(false);
-        StillScene::forceDrawnCopy(false);
     }
 
     // One match from its set-up to the end of its final sequence, from the
@@ -103,14 +102,9 @@ protected:
 
 }  // namespace
 
-// Copied by a blit, or, as where there is none (WebGL 1), drawn from a
-// texture with the depths drawn again.
-class FramePicturesByCopy : public FramePictures, public ::testing::WithParamInterface<bool> {};
-
-TEST_P(FramePicturesByCopy, TheStillSceneCopyChangesNoPixelOfAMatch) {
+TEST_F(FramePictures, TheStillSceneCopyChangesNoPixelOfAMatch) {
     CoutCapture out;
     const Recording drawn = play(true);
-    StillScene::forceDrawnCopy(GetParam());
     const StillScene::Counts before = StillScene::counts();
     const Recording copied = play(false);
     const StillScene::Counts after = StillScene::counts();
@@ -134,8 +128,3 @@ TEST_P(FramePicturesByCopy, TheStillSceneCopyChangesNoPixelOfAMatch) {
         EXPECT_EQ(glwindow::differingPixels(drawn.sampled[k], copied.sampled[k]), 0) << "frame " << 10 * k;
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Copies, FramePicturesByCopy, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return info.param ? std::string("DrawnFromATexture") : std::string("Blitted");
-                         });

@@ -47,7 +47,6 @@ protected:
     }
     void TearDown() override {
         StillScene::forceUncached(false);
-        StillScene::forceDrawnCopy(false);
         placeCamera(13);
         glDeleteTextures(1, &_texture);
     }
@@ -103,7 +102,8 @@ protected:
     // One frame's start as the frame bracket and the world make it.
     void frame() {
         look();
-        if (!_still.startFrame()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        _still.startFrame();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         _still.draw([this] { drawStill(); });
     }
     static void look() {
@@ -157,37 +157,29 @@ GLint binding(GLenum which) {
 
 }  // namespace
 
-// Copied by a blit into the game's framebuffer, or, as where there is no
-// blit (WebGL 1), drawn into the window from a texture with the depths
-// drawn again.
 TEST_F(StillSceneTest, LaterFramesStartFromACopyOfTheSamePictureAndDepthAndTheWindowGetsThem) {
-    for (const bool drawnCopy : {false, true}) {
-        SCOPED_TRACE(drawnCopy ? "drawn copy" : "blit");
-        StillScene::forceDrawnCopy(drawnCopy);
-        _still.invalidate();
-        const GLint drawBefore = binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT);
-        const GLint readBefore = binding(GL_READ_FRAMEBUFFER_BINDING_EXT);
-        leaveFrame();
-        drawn();
-        const Picture expected = picture();
+    _still.invalidate();
+    const GLint drawBefore = binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT);
+    const GLint readBefore = binding(GL_READ_FRAMEBUFFER_BINDING_EXT);
+    leaveFrame();
+    drawn();
+    const Picture expected = picture();
 
-        const StillScene::Counts before = StillScene::counts();
-        for (int i = 0; i < 3; ++i) {
-            SCOPED_TRACE(i);
-            leaveFrame();
-            frame();
-            expectSame(picture(), expected);
-            StillScene::endFrame();
-            // The window is drawn into again, and shows the frame.
-            EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT), drawBefore);
-            EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING_EXT), readBefore);
-            EXPECT_EQ(glwindow::differingPixels(glwindow::readFrame(), expected.colour), 0);
-        }
-        const StillScene::Counts after = StillScene::counts();
-        EXPECT_EQ(after.recordings - before.recordings, 1u);
-        EXPECT_EQ(after.restores - before.restores, 2u);
+    const StillScene::Counts before = StillScene::counts();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        leaveFrame();
+        frame();
+        expectSame(picture(), expected);
+        StillScene::endFrame();
+        // The window is drawn into again, and shows the frame.
+        EXPECT_EQ(binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT), drawBefore);
+        EXPECT_EQ(binding(GL_READ_FRAMEBUFFER_BINDING_EXT), readBefore);
+        EXPECT_EQ(glwindow::differingPixels(glwindow::readFrame(), expected.colour), 0);
     }
-    StillScene::forceDrawnCopy(false);
+    const StillScene::Counts after = StillScene::counts();
+    EXPECT_EQ(after.recordings - before.recordings, 1u);
+    EXPECT_EQ(after.restores - before.restores, 2u);
 }
 
 TEST_F(StillSceneTest, WhatTheStillPartDependsOnMakesItDrawnAgain) {
