@@ -10,8 +10,7 @@ void Frame::begin(Interval interval, StillScene* still) {
     if (interval == MEASURE_INTERVAL) camera->update();
     camera->look();
     Platform::colour(1.0f, 1.0f, 1.0f);
-    if (still) still->startFrame();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (!still || !still->startFrame()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void Frame::end() {

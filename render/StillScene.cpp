@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <utility>
 
 #include <SDL.h>
 
@@ -30,11 +31,10 @@ PFNGLCHECKFRAMEBUFFERSTATUSEXTPROC checkFramebufferStatus;
 PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;                   // none in OpenGL ES 2
 void(APIENTRY* framebufferParameteri)(GLenum, GLenum, GLint);  // where rows can be flipped
 
-bool g_probed = false, g_supported = false;  // what the driver offers
+bool g_probed = false, g_supported = false;  // what the driver offers, until a buffer cannot be made
 bool g_es = false;                           // OpenGL ES 2 (WebGL 1): copies are drawn by the platform
 bool g_disabled = false;                     // the environment asked for drawing every frame
 bool g_forced = false;                       // a test asked for it
-bool g_failed = false;                       // a buffer could not be made: drawn every frame since
 StillScene::Counts g_counts = {0, 0};
 
 struct Window {                    // as it was when it last changed
@@ -102,7 +102,7 @@ bool make(StillScene::Buffers& b) {
     std::cerr << "Still scene: a framebuffer object of " << g_window.width << " x " << g_window.height
               << " is incomplete (status 0x" << std::hex << status << std::dec << "); every frame is drawn in full"
               << std::endl;
-    g_failed = true;
+    g_supported = false;  // drawn every frame from now on
     return false;
 }
 
@@ -144,44 +144,50 @@ void StillScene::forceUncached(bool uncached) { g_forced = uncached; }
 
 StillScene::Counts StillScene::counts() { return g_counts; }
 
-void StillScene::startFrame() {
-    g_frameBound = g_supported && !g_disabled && !g_forced && !g_failed && noteWindow() && make(g_frame) &&
-                   make(_buffers);
-    if (g_frameBound) bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+bool StillScene::startFrame() {
+    _copied = false;
+    g_frameBound = g_supported && !g_disabled && !g_forced && noteWindow() && make(g_frame) && make(_buffers);
+    if (!g_frameBound) return false;
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    if (!_valid || _windowChanges != g_window.changes || _placements != Camera::getInstance()->placements() ||
+        std::memcmp(_normal, Platform::normal(), sizeof _normal) != 0) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return true;
+    }
+    copy(_buffers, g_frame.framebuffer, true);
+    Platform::setNormal(_leftNormal);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
+    if (!g_es) {
+        glTexCoord4fv(_leftTexCoord);
+        (_leftTexturing ? glEnable : glDisable)(GL_TEXTURE_2D);
+    }
+    ++g_counts.restores;
+    return _copied = true;
 }
 
 void StillScene::draw(const std::function<void()>& drawStill) {
-    if (!g_frameBound) return drawStill();
-    const Camera* camera = Camera::getInstance();
-    if (_valid && _windowChanges == g_window.changes && _placements == camera->placements() &&
-        std::memcmp(_normal, Platform::normal(), sizeof _normal) == 0) {
-        ++g_counts.restores;
-    } else {
-        // Drawn into the kept buffer, noting what for and what it leaves
-        // current (the browser's emulation keeps no current normal beyond
-        // Platform's, and cannot tell texture coordinates or texturing).
-        _valid = true;
-        _windowChanges = g_window.changes;
-        _placements = camera->placements();
-        std::memcpy(_normal, Platform::normal(), sizeof _normal);
-        bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        drawStill();
-        std::memcpy(_leftNormal, Platform::normal(), sizeof _normal);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
-        if (!g_es) {
-            glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
-            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
-            _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
-        }
-        ++g_counts.recordings;
+    if (std::exchange(_copied, false)) return;
+    std::memcpy(_normal, Platform::normal(), sizeof _normal);
+    drawStill();
+    _valid = g_frameBound;
+    if (!_valid) return;
+    // Kept, with what for and what drawing it left current (the browser's
+    // emulation keeps no current normal beyond Platform's, and cannot tell
+    // texture coordinates or texturing); Platform::normal() becomes the
+    // normal left, as after a copy.
+    _windowChanges = g_window.changes;
+    _placements = Camera::getInstance()->placements();
+    std::memcpy(_leftNormal, Platform::normal(), sizeof _normal);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
+    if (!g_es) {
+        glGetFloatv(GL_CURRENT_NORMAL, _leftNormal);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, _leftTexCoord);
+        _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
     }
-    copy(_buffers, g_frame.framebuffer, true);
-    Platform::setNormal(_leftNormal);  // Platform::normal() too is then what drawStill() leaves
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
-    if (g_es) return;
-    glTexCoord4fv(_leftTexCoord);
-    (_leftTexturing ? glEnable : glDisable)(GL_TEXTURE_2D);
+    Platform::setNormal(_leftNormal);
+    copy(g_frame, _buffers.framebuffer, true);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    ++g_counts.recordings;
 }
 
 void StillScene::endFrame() {

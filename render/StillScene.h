@@ -9,22 +9,19 @@
 // seen by a camera that stays put), kept so that later frames start from a
 // copy of it instead of drawing it again.
 //
-// Such a frame is drawn into the game's own framebuffer object and blitted
-// to the window when it ends; the still part is kept in a second one. Both
-// take the window's depth precision and order of rows, so a frame has the
-// pixels it would have had in the window. The copy is drawn again when what
-// it depends on changes, as told, never read back from OpenGL: the window
-// (Platform::windowChanges()), the camera (Camera::placements()), the
-// current normal (Platform::normal(): the backdrop is lit by the one the
-// previous frame left), or invalidate(). Projection, viewport and colour
-// are taken to be the game's fixed ones. After a copy the normal, texture
-// coordinates, 2D texture and whether texturing is on are those drawStill()
-// leaves (in OpenGL ES the normal Platform gave last, and the texture). The
-// copies are blits; WebGL 1 has none, and Platform::drawCopy draws them.
-// Without framebuffer objects (ARB_framebuffer_object, or in OpenGL ES 2
-// the extensions drawCopy needs), when forced off, or when a buffer cannot
-// be made, every frame is drawn into the window in full. OpenGL objects are
-// kept to the end of the process.
+// Such frames are drawn into the game's own framebuffer object, of the
+// window's depth precision and order of rows, and copied to the window when
+// they end; the still part is kept in a second one. The copies are blits
+// (in WebGL 1, which has none, Platform::drawCopy). The still part is drawn
+// again when what it depends on changes, as told, never read back from
+// OpenGL: the window (Platform::windowChanges()), the camera
+// (Camera::placements()), the current normal (Platform::normal(): the
+// backdrop is lit by the one the previous frame left), or invalidate().
+// Projection, viewport and colour are the game's fixed ones. After a copy
+// the normal, texture coordinates, texture and whether texturing is on are
+// those drawing it left (in OpenGL ES the normal and texture alone). Without
+// framebuffer objects, when forced off, or when a buffer cannot be made,
+// every frame is drawn into the window in full.
 class StillScene {
 public:
     // Looks the framebuffer functions up (a current context is needed) and
@@ -36,15 +33,16 @@ public:
     static void forceUncached(bool uncached);  // tests: draw every frame (true), or as probe() found
 
     struct Counts {
-        unsigned long recordings, restores;  // still parts drawn into their buffer; copies of them alone
+        unsigned long recordings, restores;  // still parts drawn and kept; copies of them alone
     };
     static Counts counts();
 
-    // For the frame bracket, before it clears the frame: from here to
-    // endFrame() the frame is drawn into the game's framebuffer, if it can.
-    void startFrame();
-    // Right after the frame starts: the still part, as a copy of the kept
-    // one, drawn into its buffer first if it is not current.
+    // For the frame bracket, in place of clearing the frame: true when the
+    // frame is now drawn into the game's framebuffer, from the kept copy or
+    // cleared; false (the caller clears the window) otherwise.
+    bool startFrame();
+    // Right after the frame starts: nothing when startFrame() put the copy
+    // in; otherwise the still part drawn, and kept when drawn into the frame.
     void draw(const std::function<void()>& drawStill);
     static void endFrame();                 // before the swap: the frame into the window, drawn into again
     void invalidate() { _valid = false; }  // the next frame draws the still part again
@@ -55,10 +53,10 @@ public:
     };
 
 private:
-    bool _valid = false;
+    bool _valid = false, _copied = false;  // startFrame() put the copy into this frame
     unsigned long _windowChanges = 0, _placements = 0;
     GLfloat _normal[3] = {};  // current when drawn
-    // What drawing the still part leaves current, given back after a copy.
+    // What drawing the still part left current, given back after a copy.
     GLfloat _leftNormal[4] = {}, _leftTexCoord[4] = {};
     GLint _leftTexture = 0;
     GLboolean _leftTexturing = GL_FALSE;

@@ -79,8 +79,22 @@ protected:
         glEnd();
     }
 
+    // What moves, drawn after the still part at a place of its own in each
+    // frame: untextured where texturing is off, otherwise one texel of what
+    // the still part left bound, chosen and lit by what it left current.
+    static void drawMoving(int place) {
+        const float x = -3.0f + 1.5f * static_cast<float>(place);
+        glBegin(GL_QUADS);
+        glVertex3f(x, 0.5f, 5);
+        glVertex3f(x + 2, 0.5f, 5);
+        glVertex3f(x + 2, 2.5f, 3);
+        glVertex3f(x, 2.5f, 3);
+        glEnd();
+    }
+
     // What a frame of the game leaves for the next one (which must not
-    // show): some colour and depth, a normal, texture coordinates, no texture.
+    // show): some colour and depth, a normal, texture coordinates, no
+    // texture, texturing off.
     static void leaveFrame() {
         glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
         glClearDepth(0.25);
@@ -91,6 +105,7 @@ protected:
         Platform::setNormal(normal);
         glTexCoord2f(3, 3);
         glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
     }
 
     // The still part as drawn into the window, every frame.
@@ -102,8 +117,7 @@ protected:
     // One frame's start as the frame bracket and the world make it.
     void frame() {
         look();
-        _still.startFrame();
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (!_still.startFrame()) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         _still.draw([this] { drawStill(); });
     }
     static void look() {
@@ -157,19 +171,23 @@ GLint binding(GLenum which) {
 
 }  // namespace
 
+// Each frame also draws a moving part, elsewhere each time: what it drew
+// into the frame before must not show, and it must find what drawing the
+// still part left current.
 TEST_F(StillSceneTest, LaterFramesStartFromACopyOfTheSamePictureAndDepthAndTheWindowGetsThem) {
     _still.invalidate();
     const GLint drawBefore = binding(GL_DRAW_FRAMEBUFFER_BINDING_EXT);
     const GLint readBefore = binding(GL_READ_FRAMEBUFFER_BINDING_EXT);
-    leaveFrame();
-    drawn();
-    const Picture expected = picture();
-
     const StillScene::Counts before = StillScene::counts();
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         leaveFrame();
+        drawn();
+        drawMoving(i);
+        const Picture expected = picture();
+        leaveFrame();
         frame();
+        drawMoving(i);
         expectSame(picture(), expected);
         StillScene::endFrame();
         // The window is drawn into again, and shows the frame.
@@ -238,6 +256,24 @@ TEST_F(StillSceneTest, WhatTheStillPartDependsOnMakesItDrawnAgain) {
         StillScene::endFrame();
     }
     unchanged();
+}
+
+// The still part gives a normal of its own (not through Platform), which
+// then lights the next frame's backdrop: that frame draws it again.
+TEST_F(StillSceneTest, TheNormalTheStillPartLeavesLightsTheNextFrame) {
+    leaveFrame();
+    drawn();
+    drawn();
+    const Picture expected = picture();
+    _still.invalidate();
+    leaveFrame();
+    frame();
+    StillScene::endFrame();
+    const StillScene::Counts before = StillScene::counts();
+    frame();
+    EXPECT_EQ(StillScene::counts().recordings - before.recordings, 1u);
+    expectSame(picture(), expected);
+    StillScene::endFrame();
 }
 
 TEST_F(StillSceneTest, ForcedOffEveryFrameIsDrawnIntoTheWindow) {
