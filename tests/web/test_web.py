@@ -292,7 +292,9 @@ class NativeComparisonTest(WebTestCase):
               + ", ".join(f"{m} {100 * v:.2f} %" for m, v in shares.items()))
         self.assertLess(shares["menu"], 0.05)
         self.assertLess(shares["countdown"], 0.05)
-        self.assertLess(shares["match"], 0.5, "the match scene is not the native one")
+        # Seen: up to 0.5 % (the character stands a little differently);
+        # a frame whose still part lost its depths: 2.8 %.
+        self.assertLess(shares["match"], 0.02, "the match scene is not the native one")
 
 
 class NoWebGLTest(WebTestCase):
