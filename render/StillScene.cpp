@@ -13,11 +13,10 @@
 #include "camera/Camera.h"
 
 // Mesa keeps a window's own framebuffer top row first and a framebuffer
-// object bottom row first, and rasterises into them mirrored: some colours
-// then round one unit apart, and some edge pixels fall to the other side.
-// So where the window has its own framebuffer (not one of SDL's objects),
-// the game's buffers take its order of rows (MESA_framebuffer_flip_y,
-// whose enum SDL's OpenGL header does not name).
+// object bottom row first, and rasterises them mirrored (colours round one
+// unit apart, edge pixels fall to the other side). So where the window has
+// its own framebuffer, not one of SDL's objects, the game's buffers take its
+// order of rows (MESA_framebuffer_flip_y; SDL's header lacks the enum).
 
 namespace {
 
@@ -32,7 +31,7 @@ PFNGLBLITFRAMEBUFFEREXTPROC blitFramebuffer;                   // none in OpenGL
 void(APIENTRY* framebufferParameteri)(GLenum, GLenum, GLint);  // where rows can be flipped
 
 bool g_probed = false, g_supported = false;  // what the driver offers, until a buffer cannot be made
-bool g_es = false;                           // OpenGL ES 2 (WebGL 1): copies are drawn by the platform
+bool g_es = false;                           // WebGL 1 (OpenGL ES 2) in the browser: copies are drawn
 bool g_disabled = false;                     // the environment asked for drawing every frame
 bool g_forced = false;                       // a test asked for it
 StillScene::Counts g_counts = {0, 0};
@@ -124,8 +123,7 @@ void copy(const StillScene::Buffers& from, GLuint to, bool depths) {
 bool StillScene::probe() {
     if (g_probed) return g_supported && !g_disabled;
     g_probed = true;
-    const GLubyte* version = glGetString(GL_VERSION);
-    g_es = version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES 2", 11) == 0;
+    g_es = Platform::inBrowser();
     g_supported = (g_es ? hasExtension("EXT_frag_depth") && hasExtension("WEBGL_depth_texture")
                         : hasExtension("GL_ARB_framebuffer_object") && lookUp(blitFramebuffer, "glBlitFramebuffer")) &&
                   lookUp(genFramebuffers, "glGenFramebuffers") && lookUp(bindFramebuffer, "glBindFramebuffer") &&

@@ -11,17 +11,17 @@
 //
 // Such frames are drawn into the game's own framebuffer object, of the
 // window's depth precision and order of rows, and copied to the window when
-// they end; the still part is kept in a second one. The copies are blits
-// (in WebGL 1, which has none, Platform::drawCopy). The still part is drawn
+// they end; the still part is kept in a second one. Copies are blits (in
+// WebGL 1, which has none, Platform::drawCopy). The still part is drawn
 // again when what it depends on changes, as told, never read back from
 // OpenGL: the window (Platform::windowChanges()), the camera
 // (Camera::placements()), the current normal (Platform::normal(): the
-// backdrop is lit by the one the previous frame left), or invalidate().
-// Projection, viewport and colour are the game's fixed ones. After a copy
-// the normal, texture coordinates, texture and whether texturing is on are
-// those drawing it left (in OpenGL ES the normal and texture alone). Without
-// framebuffer objects, when forced off, or when a buffer cannot be made,
-// every frame is drawn into the window in full.
+// backdrop is lit by the one the previous frame left), or invalidate();
+// projection, viewport and colour are the game's fixed ones.
+// After a copy the normal, texture coordinates, texture and texturing are
+// as drawing it left them (in the browser the normal and texture alone).
+// Without framebuffer objects, when forced off, or when a buffer cannot be
+// made, every frame is drawn into the window in full.
 class StillScene {
 public:
     // Looks the framebuffer functions up (a current context is needed) and
