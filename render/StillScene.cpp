@@ -43,8 +43,12 @@ struct Window {                    // as it was when it last changed
     GLint depthFormat = 0;    // as precise as the window's: the same depths pass
     bool fullScreen = false;  // then the window may be larger than the frame
 } g_window;
-StillScene::Buffers g_frame;  // the game's frame
+StillScene::Buffers g_frame;  // the game's frame, where copies are blits
 bool g_frameBound = false;    // this frame is drawn into it
+
+// Where frames are drawn: the game's frame, or, where copies are drawn and
+// so take any depth buffer, the window itself.
+GLuint frame() { return g_es ? static_cast<GLuint>(g_window.framebuffer) : g_frame.framebuffer; }
 
 bool hasExtension(const char* name) {
     const GLubyte* all = glGetString(GL_EXTENSIONS);
@@ -144,15 +148,16 @@ StillScene::Counts StillScene::counts() { return g_counts; }
 
 bool StillScene::startFrame() {
     _copied = false;
-    g_frameBound = g_supported && !g_disabled && !g_forced && noteWindow() && make(g_frame) && make(_buffers);
+    g_frameBound =
+        g_supported && !g_disabled && !g_forced && noteWindow() && (g_es || make(g_frame)) && make(_buffers);
     if (!g_frameBound) return false;
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, frame());
     if (!_valid || _windowChanges != g_window.changes || _placements != Camera::getInstance()->placements() ||
         std::memcmp(_normal, Platform::normal(), sizeof _normal) != 0) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         return true;
     }
-    copy(_buffers, g_frame.framebuffer, true);
+    copy(_buffers, frame(), true);
     Platform::setNormal(_leftNormal);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(_leftTexture));
     if (!g_es) {
@@ -165,16 +170,18 @@ bool StillScene::startFrame() {
 
 void StillScene::draw(const std::function<void()>& drawStill) {
     if (std::exchange(_copied, false)) return;
-    std::memcpy(_normal, Platform::normal(), sizeof _normal);
-    drawStill();
     _valid = g_frameBound;
-    if (!_valid) return;
-    // Kept, with what for and what drawing it left current (the browser's
-    // emulation keeps no current normal beyond Platform's, and cannot tell
-    // texture coordinates or texturing); Platform::normal() becomes the
-    // normal left, as after a copy.
+    if (!_valid) return drawStill();
+    // Drawn into the kept buffer, noting what for and what it leaves current
+    // (the browser's emulation keeps no current normal beyond Platform's, and
+    // cannot tell texture coordinates or texturing); Platform::normal()
+    // becomes the normal left, as after a copy.
     _windowChanges = g_window.changes;
     _placements = Camera::getInstance()->placements();
+    std::memcpy(_normal, Platform::normal(), sizeof _normal);
+    bindFramebuffer(GL_FRAMEBUFFER_EXT, _buffers.framebuffer);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    drawStill();
     std::memcpy(_leftNormal, Platform::normal(), sizeof _normal);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &_leftTexture);
     if (!g_es) {
@@ -183,14 +190,12 @@ void StillScene::draw(const std::function<void()>& drawStill) {
         _leftTexturing = glIsEnabled(GL_TEXTURE_2D);
     }
     Platform::setNormal(_leftNormal);
-    copy(g_frame, _buffers.framebuffer, true);
-    bindFramebuffer(GL_FRAMEBUFFER_EXT, g_frame.framebuffer);
+    copy(_buffers, frame(), true);
     ++g_counts.recordings;
 }
 
 void StillScene::endFrame() {
-    if (!g_frameBound) return;
-    g_frameBound = false;
+    if (!std::exchange(g_frameBound, false) || g_es) return;
     const GLuint window = static_cast<GLuint>(g_window.framebuffer);
     bindFramebuffer(GL_FRAMEBUFFER_EXT, window);
     if (g_window.fullScreen) glClear(GL_COLOR_BUFFER_BIT);

@@ -10,9 +10,10 @@
 // copy of it instead of drawing it again.
 //
 // Such frames are drawn into the game's own framebuffer object, of the
-// window's depth precision and order of rows, and copied to the window when
-// they end; the still part is kept in a second one. Copies are blits (in
-// WebGL 1, which has none, Platform::drawCopy). The still part is drawn
+// window's depth precision and order of rows, and blitted to the window
+// when they end; the still part is kept in a second one and blitted in.
+// WebGL 1 has no blit: there frames are drawn into the window, and the copy
+// is drawn into it (Platform::drawCopy). The still part is drawn
 // again when what it depends on changes, as told, never read back from
 // OpenGL: the window (Platform::windowChanges()), the camera
 // (Camera::placements()), the current normal (Platform::normal(): the
@@ -33,16 +34,16 @@ public:
     static void forceUncached(bool uncached);  // tests: draw every frame (true), or as probe() found
 
     struct Counts {
-        unsigned long recordings, restores;  // still parts drawn and kept; copies of them alone
+        unsigned long recordings, restores;  // still parts drawn into their buffer; copies of them alone
     };
     static Counts counts();
 
     // For the frame bracket, in place of clearing the frame: true when the
-    // frame is now drawn into the game's framebuffer, from the kept copy or
-    // cleared; false (the caller clears the window) otherwise.
+    // frame now starts from the kept copy or is cleared, drawn where frames
+    // are drawn (see above); false (the caller clears the window) otherwise.
     bool startFrame();
     // Right after the frame starts: nothing when startFrame() put the copy
-    // in; otherwise the still part drawn, and kept when drawn into the frame.
+    // in; otherwise the still part, drawn into its buffer and copied in.
     void draw(const std::function<void()>& drawStill);
     static void endFrame();                 // before the swap: the frame into the window, drawn into again
     void invalidate() { _valid = false; }  // the next frame draws the still part again
