@@ -42,7 +42,7 @@ void Platform::buildMipmaps(GLenum format, GLsizei width, GLsizei height, const 
     gluBuild2DMipmaps(GL_TEXTURE_2D, static_cast<GLint>(format), width, height, format, GL_UNSIGNED_BYTE, pixels);
 }
 
-void Platform::drawCopy(GLuint, GLuint, bool) {}
+void Platform::drawCopy(GLuint, GLuint) {}
 
 void Platform::lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                       GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ) {

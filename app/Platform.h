@@ -46,9 +46,9 @@ public:
     // Where OpenGL has no blit (WebGL 1, with EXT_frag_depth and
     // WEBGL_depth_texture): draws the colour and depth textures of a
     // framebuffer object as large as the window into the bound framebuffer,
-    // texel for pixel, the depths only when asked; the state is left as it
-    // was. Natively nothing: the still scene blits there.
-    static void drawCopy(GLuint colours, GLuint depths, bool withDepths);
+    // texel for pixel; the state is left as it was. Natively nothing: the
+    // still scene blits there.
+    static void drawCopy(GLuint colours, GLuint depths);
     static void lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                        GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ);
 

@@ -110,7 +110,8 @@ bool make(StillScene::Buffers& b) {
 }
 
 // The colours (and depths) of from into another framebuffer, which is drawn
-// into afterwards: blitted, or drawn where there is no blit.
+// into afterwards: blitted, or drawn where there is no blit (there frames
+// are drawn into the window, so only the kept copy with its depths is).
 void copy(const StillScene::Buffers& from, GLuint to, bool depths) {
     if (blitFramebuffer) {
         bindFramebuffer(GL_READ_FRAMEBUFFER_EXT, from.framebuffer);
@@ -119,7 +120,7 @@ void copy(const StillScene::Buffers& from, GLuint to, bool depths) {
         blitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | (depths ? GL_DEPTH_BUFFER_BIT : 0), GL_NEAREST);
     }
     bindFramebuffer(GL_FRAMEBUFFER_EXT, to);
-    if (!blitFramebuffer) Platform::drawCopy(from.colour, from.depth, depths);
+    if (!blitFramebuffer) Platform::drawCopy(from.colour, from.depth);
 }
 
 }  // namespace

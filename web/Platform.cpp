@@ -13,7 +13,7 @@ void velmorak_wait_frame(void);
 int velmorak_page_toggle_fullscreen(void);
 int velmorak_web_lock_surface(SDL_Surface* surface);
 void velmorak_web_unlock_surface(SDL_Surface* surface);
-void velmorak_draw_copy(GLuint colours, GLuint depths, int withDepths);
+void velmorak_draw_copy(GLuint colours, GLuint depths);
 // Defined in library_velmorak_page.js.
 void velmorak_page_menu_shown(int shown);
 }
@@ -77,9 +77,7 @@ void Platform::buildMipmaps(GLenum format, GLsizei width, GLsizei height, const 
     webgl::buildMipmaps(format, width, height, pixels);
 }
 
-void Platform::drawCopy(GLuint colours, GLuint depths, bool withDepths) {
-    velmorak_draw_copy(colours, depths, withDepths ? 1 : 0);
-}
+void Platform::drawCopy(GLuint colours, GLuint depths) { velmorak_draw_copy(colours, depths); }
 
 void Platform::lookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centreX, GLdouble centreY,
                       GLdouble centreZ, GLdouble upX, GLdouble upY, GLdouble upZ) {

@@ -111,13 +111,12 @@ mergeInto(LibraryManager.library, {
 
   // Draws a framebuffer object's colour and depth textures into the bound
   // framebuffer, one texel per pixel, with a program of its own
-  // (EXT_frag_depth), its depths too when asked (the depth test otherwise
-  // off); the emulation's renderer is cleaned up first and everything
+  // (EXT_frag_depth); the emulation's renderer is cleaned up first and everything
   // changed is put back, so that the emulation finds the state it left.
   // Nothing is read back from WebGL that would wait for the GPU.
   $velmorakCopy: {program: null, buffer: null},
   velmorak_draw_copy__deps: ['$GL', '$GLImmediate', '$velmorakCopy', '$velmorakWriteState'],
-  velmorak_draw_copy: function(colours, depths, withDepths) {
+  velmorak_draw_copy: function(colours, depths) {
     var gl = GLctx, d = velmorakCopy;
     if (!d.program) {
       gl.getExtension('EXT_frag_depth');
@@ -165,8 +164,7 @@ mergeInto(LibraryManager.library, {
     gl.bindBuffer(gl.ARRAY_BUFFER, d.buffer);
     gl.enableVertexAttribArray(0);
     gl.vertexAttribPointer(0, 2, gl.FLOAT, false, 0, 0);
-    if (withDepths) gl.enable(gl.DEPTH_TEST);
-    else gl.disable(gl.DEPTH_TEST);
+    gl.enable(gl.DEPTH_TEST);
     gl.depthFunc(gl.ALWAYS);
     gl.depthMask(true);
     gl.disable(gl.CULL_FACE);
@@ -176,8 +174,7 @@ mergeInto(LibraryManager.library, {
     gl.colorMask(kept.colourMask[0], kept.colourMask[1], kept.colourMask[2], kept.colourMask[3]);
     if (blend) gl.enable(gl.BLEND);
     if (cull) gl.enable(gl.CULL_FACE);
-    if (depthTest) gl.enable(gl.DEPTH_TEST);
-    else gl.disable(gl.DEPTH_TEST);
+    if (!depthTest) gl.disable(gl.DEPTH_TEST);
     gl.depthFunc(kept.depthFunc);
     gl.depthMask(kept.depthMask);
     bound.forEach(function(texture, unit) {
